@@ -1,0 +1,347 @@
+#include "db/connection.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace vtr::db {
+
+namespace {
+
+void check(sqlite3* db, int rc, const std::string& context)
+{
+    if (rc != SQLITE_OK)
+        throwSqlite(db, rc, context);
+}
+
+} // namespace
+
+std::string quoteName(std::string_view identifier)
+{
+    std::string out = "\"";
+    for (char c : identifier) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db_(db)
+{
+    const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_,
+                                      nullptr);
+    check(db, rc, "Cannot prepare \"" + std::string(sql) + "\"");
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr))
+{
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(stmt_);
+        db_ = std::exchange(other.db_, nullptr);
+        stmt_ = std::exchange(other.stmt_, nullptr);
+    }
+    return *this;
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+void Statement::bindAll(const Params& params)
+{
+    for (std::size_t i = 0; i < params.size(); ++i)
+        bind(static_cast<int>(i) + 1, params[i]);
+}
+
+void Statement::bind(int index, const Value& value)
+{
+    int rc = SQLITE_OK;
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(stmt_, index);
+    } else if (value.isInteger()) {
+        rc = sqlite3_bind_int64(stmt_, index, value.toInt());
+    } else if (value.isReal()) {
+        rc = sqlite3_bind_double(stmt_, index, value.toReal());
+    } else {
+        const std::string text = value.toText();
+        rc = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                               SQLITE_TRANSIENT);
+    }
+    check(db_, rc, "Cannot bind parameter " + std::to_string(index));
+}
+
+void Statement::bind(std::string_view name, const Value& value)
+{
+    const std::string key = name.starts_with(':') ? std::string(name) : ":" + std::string(name);
+    const int index = sqlite3_bind_parameter_index(stmt_, key.c_str());
+    if (index == 0)
+        throw Error(ErrorKind::Other, "The statement has no parameter " + key);
+    bind(index, value);
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const std::string sql = sqlite3_sql(stmt_) != nullptr ? sqlite3_sql(stmt_) : "";
+    const std::string detail = sqlite3_errmsg(db_);
+    // Reset before the error leaves, or the statement keeps the file locked.
+    sqlite3_reset(stmt_);
+    throwSqlite(rc, detail, "\"" + sql + "\" failed");
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(stmt_);
+}
+
+std::string Statement::columnName(int index) const
+{
+    const char* name = sqlite3_column_name(stmt_, index);
+    return name != nullptr ? name : "";
+}
+
+Value Statement::column(int index) const
+{
+    switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER:
+        return Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, index)));
+    case SQLITE_FLOAT:
+        return Value(sqlite3_column_double(stmt_, index));
+    case SQLITE_NULL:
+        return Value();
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+        return Value(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index))));
+    }
+    }
+}
+
+Row Statement::row() const
+{
+    Row out;
+    const int n = columnCount();
+    out.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        out.push_back(column(i));
+    return out;
+}
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection(sqlite3* db, std::filesystem::path path, OpenMode mode)
+    : db_(db), path_(std::move(path)), mode_(mode)
+{
+}
+
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)), mode_(other.mode_)
+{
+}
+
+Connection& Connection::operator=(Connection&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        db_ = std::exchange(other.db_, nullptr);
+        path_ = std::move(other.path_);
+        mode_ = other.mode_;
+    }
+    return *this;
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::close() noexcept
+{
+    if (db_ != nullptr)
+        sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+Connection Connection::openRaw(const std::filesystem::path& file, int flags, OpenMode mode)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    Connection connection(db, file, mode);
+    check(db, rc, "Cannot open " + file.string());
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    return connection;
+}
+
+void Connection::applyKey(const std::string& key) const
+{
+    check(db_, sqlite3_key(db_, key.data(), static_cast<int>(key.size())), "Cannot key the file");
+    // SQLCipher 3 does not record the page size in the file: every connection states it.
+    executeScript("PRAGMA cipher_page_size = " + std::to_string(kPageSize));
+    if (scalar("PRAGMA cipher_version").toText().empty())
+        throw Error(ErrorKind::NoCipher,
+                    "The database engine is not SQLCipher; files would not be encrypted");
+}
+
+void Connection::verify() const
+{
+    const std::string where = path_.string();
+    std::int64_t objects = 0;
+    try {
+        objects = scalar("SELECT count(*) FROM sqlite_master").toInt();
+    } catch (const Error& e) {
+        const std::string reason = e.kind() == ErrorKind::NotADatabase
+                                       ? "it is not a database, or it was made with another key"
+                                       : e.what();
+        throw Error(e.kind(), where + " cannot be opened: " + reason, e.code(), e.extendedCode());
+    }
+    if (objects == 0)
+        throw Error(ErrorKind::EmptyFile, where + " is empty; it is not a Vantrel database");
+    if (schemaMarker() != kSchemaMarker)
+        throw Error(ErrorKind::NotVantrel, where + " is a database, but not a Vantrel database");
+}
+
+Connection Connection::open(const std::filesystem::path& file, const std::string& key,
+                            OpenMode mode)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw Error(ErrorKind::CannotOpen, "The database file " + file.string() + " does not exist");
+    if (std::filesystem::file_size(file, ec) == 0 && !ec)
+        throw Error(ErrorKind::EmptyFile, file.string() + " is empty; it is not a Vantrel database");
+    const int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    Connection connection = openRaw(file, flags, mode);
+    connection.applyKey(key);
+    connection.verify();
+    if (mode == OpenMode::ReadWrite)
+        connection.executeScript("PRAGMA journal_mode = DELETE");
+    return connection;
+}
+
+Connection Connection::create(const std::filesystem::path& file, const std::string& key)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(file.parent_path(), ec))
+        throw Error(ErrorKind::CannotOpen,
+                    "The folder " + file.parent_path().string() + " does not exist");
+    if (std::filesystem::exists(file, ec))
+        throw Error(ErrorKind::CannotOpen, "The file " + file.string() + " already exists");
+    Connection connection =
+        openRaw(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, OpenMode::ReadWrite);
+    connection.applyKey(key);
+    connection.executeScript("PRAGMA journal_mode = DELETE");
+    return connection;
+}
+
+Statement Connection::prepare(std::string_view sql) const
+{
+    return Statement(db_, sql);
+}
+
+int Connection::execute(std::string_view sql, const Params& params) const
+{
+    Statement statement = prepare(sql);
+    statement.bindAll(params);
+    while (statement.step()) {
+    }
+    return changes();
+}
+
+std::vector<Row> Connection::query(std::string_view sql, const Params& params) const
+{
+    Statement statement = prepare(sql);
+    statement.bindAll(params);
+    std::vector<Row> rows;
+    while (statement.step())
+        rows.push_back(statement.row());
+    return rows;
+}
+
+Value Connection::scalar(std::string_view sql, const Params& params) const
+{
+    Statement statement = prepare(sql);
+    statement.bindAll(params);
+    return statement.step() ? statement.column(0) : Value();
+}
+
+void Connection::executeScript(std::string_view sql) const
+{
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        const std::string detail = message != nullptr ? message : sqlite3_errstr(rc);
+        sqlite3_free(message);
+        throwSqlite(rc, detail, "\"" + std::string(sql) + "\" failed");
+    }
+}
+
+int Connection::schemaMarker() const
+{
+    return static_cast<int>(scalar("PRAGMA user_version").toInt());
+}
+
+void Connection::setSchemaMarker(int marker) const
+{
+    executeScript("PRAGMA user_version = " + std::to_string(marker));
+}
+
+std::int64_t Connection::lastInsertRowid() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
+
+int Connection::changes() const
+{
+    return sqlite3_changes(db_);
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::Transaction(const Connection& connection, Kind kind) : connection_(connection)
+{
+    connection_.executeScript(kind == Kind::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+    active_ = true;
+}
+
+Transaction::~Transaction()
+{
+    if (active_) {
+        try {
+            rollback();
+        } catch (...) {
+            // A failed rollback leaves nothing to do: the engine undoes the journal itself.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    connection_.executeScript("COMMIT");
+    active_ = false;
+}
+
+void Transaction::rollback()
+{
+    active_ = false;
+    connection_.executeScript("ROLLBACK");
+}
+
+} // namespace vtr::db

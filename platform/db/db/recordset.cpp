@@ -1,0 +1,363 @@
+#include "db/recordset.h"
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+#include <unordered_map>
+
+namespace vtr::db {
+
+struct Recordset::Shared {
+    const Connection* connection = nullptr;
+    std::string table;
+    std::string columnsText;
+    std::string tail; // WHERE / ORDER BY part, as given
+    Params params;
+    std::vector<std::string> columns;
+    std::vector<std::int64_t> keys;
+    std::unordered_map<std::int64_t, int> indexOfKey; // built on first find
+    std::optional<Statement> fetchStatement;
+
+    void takeKeys()
+    {
+        Statement statement = connection->prepare("SELECT rowid FROM " + table + tail);
+        statement.bindAll(params);
+        keys.clear();
+        while (statement.step())
+            keys.push_back(statement.column(0).toInt());
+        indexOfKey.clear();
+    }
+
+    int indexOf(std::int64_t key)
+    {
+        if (indexOfKey.size() != keys.size()) {
+            indexOfKey.clear();
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                indexOfKey.emplace(keys[i], static_cast<int>(i));
+        }
+        const auto it = indexOfKey.find(key);
+        return it == indexOfKey.end() ? -1 : it->second;
+    }
+};
+
+namespace {
+
+struct ParsedSelect {
+    std::string columns;
+    std::string table;
+    std::string tail;
+};
+
+ParsedSelect parseSelect(std::string_view sql)
+{
+    static const std::regex shape(
+        R"(^\s*select\s+([\s\S]+?)\s+from\s+("?[A-Za-z_][A-Za-z0-9_]*"?)((?:\s+(?:where|order\s+by)\s[\s\S]*)?)\s*;?\s*$)",
+        std::regex::icase);
+    std::cmatch match;
+    if (!std::regex_match(sql.data(), sql.data() + sql.size(), match, shape))
+        throw Error(ErrorKind::Other,
+                    "A record set needs a single-table SELECT: " + std::string(sql));
+    return {match[1].str(), match[2].str(), match[3].str()};
+}
+
+} // namespace
+
+Recordset::Recordset(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+Recordset::Recordset(Recordset&&) noexcept = default;
+Recordset& Recordset::operator=(Recordset&&) noexcept = default;
+Recordset::~Recordset() = default;
+
+Recordset Recordset::open(const Connection& connection, std::string_view sql, Params params)
+{
+    const ParsedSelect parsed = parseSelect(sql);
+    auto shared = std::make_shared<Shared>();
+    shared->connection = &connection;
+    shared->table = parsed.table;
+    shared->columnsText = parsed.columns;
+    shared->tail = parsed.tail;
+    shared->params = std::move(params);
+    shared->fetchStatement.emplace(connection.prepare(
+        "SELECT " + parsed.columns + " FROM " + parsed.table + " WHERE rowid = ?"));
+    for (int i = 0; i < shared->fetchStatement->columnCount(); ++i)
+        shared->columns.push_back(shared->fetchStatement->columnName(i));
+    shared->takeKeys();
+    Recordset recordset(std::move(shared));
+    recordset.moveFirst();
+    return recordset;
+}
+
+bool Recordset::isOpen() const
+{
+    return shared_ != nullptr;
+}
+
+void Recordset::close()
+{
+    shared_.reset();
+    row_.reset();
+    mode_ = EditMode::None;
+}
+
+int Recordset::recordCount() const
+{
+    return static_cast<int>(shared_->keys.size());
+}
+
+bool Recordset::bof() const
+{
+    return index_ < 0 || recordCount() == 0;
+}
+
+bool Recordset::eof() const
+{
+    return index_ >= recordCount();
+}
+
+int Recordset::absolutePosition() const
+{
+    if (bof())
+        return kPositionBof;
+    if (eof())
+        return kPositionEof;
+    return index_ + 1;
+}
+
+void Recordset::setAbsolutePosition(int position)
+{
+    moveTo(std::clamp(position - 1, -1, recordCount()));
+}
+
+void Recordset::moveFirst()
+{
+    moveTo(0);
+}
+
+void Recordset::moveLast()
+{
+    moveTo(recordCount() - 1);
+}
+
+void Recordset::moveNext()
+{
+    moveTo(std::min(index_ + 1, recordCount()));
+}
+
+void Recordset::movePrevious()
+{
+    moveTo(std::max(index_ - 1, -1));
+}
+
+void Recordset::moveTo(int index)
+{
+    mode_ = EditMode::None;
+    index_ = recordCount() == 0 ? (index < 0 ? -1 : 0) : index;
+    fetch();
+}
+
+void Recordset::fetch()
+{
+    row_.reset();
+    if (bof() || eof())
+        return;
+    Statement& statement = *shared_->fetchStatement;
+    statement.reset();
+    statement.bind(1, shared_->keys[static_cast<std::size_t>(index_)]);
+    if (statement.step())
+        row_ = statement.row();
+    statement.reset();
+}
+
+void Recordset::refresh()
+{
+    fetch();
+}
+
+bool Recordset::isDeleted() const
+{
+    return !bof() && !eof() && !row_.has_value();
+}
+
+bool Recordset::find(std::string_view column, const Value& value)
+{
+    const int start = std::max(index_, 0);
+    const std::string test = value.isNull() ? " IS NULL" : " = ?";
+    Statement statement = shared_->connection->prepare(
+        "SELECT rowid FROM " + shared_->table + " WHERE " + quoteName(column) + test);
+    if (!value.isNull())
+        statement.bind(1, value);
+    int best = -1;
+    while (statement.step()) {
+        const int index = shared_->indexOf(statement.column(0).toInt());
+        if (index >= start && (best < 0 || index < best))
+            best = index;
+    }
+    moveTo(best < 0 ? recordCount() : best);
+    return best >= 0;
+}
+
+const std::vector<std::string>& Recordset::columnNames() const
+{
+    return shared_->columns;
+}
+
+const std::string& Recordset::table() const
+{
+    return shared_->table;
+}
+
+int Recordset::columnIndex(std::string_view column) const
+{
+    const auto& names = shared_->columns;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        if (name.size() == column.size() &&
+            std::equal(name.begin(), name.end(), column.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            return static_cast<int>(i);
+    }
+    throw Error(ErrorKind::Other,
+                "The table " + shared_->table + " has no column " + std::string(column));
+}
+
+const Row& Recordset::current() const
+{
+    if (mode_ != EditMode::None)
+        return buffer_;
+    if (bof() || eof())
+        throw Error(ErrorKind::NoCurrentRow, "There is no current record");
+    if (!row_)
+        throw Error(ErrorKind::Deleted, "The record has been deleted by another user");
+    return *row_;
+}
+
+Value Recordset::field(std::string_view column) const
+{
+    return field(columnIndex(column));
+}
+
+Value Recordset::field(int ordinal) const
+{
+    return current().at(static_cast<std::size_t>(ordinal));
+}
+
+void Recordset::addNew()
+{
+    mode_ = EditMode::Adding;
+    buffer_.assign(shared_->columns.size(), Value());
+    changed_.assign(shared_->columns.size(), false);
+}
+
+void Recordset::setField(std::string_view column, const Value& value)
+{
+    setField(columnIndex(column), value);
+}
+
+void Recordset::setField(int ordinal, const Value& value)
+{
+    if (mode_ == EditMode::None) {
+        buffer_ = current();
+        changed_.assign(buffer_.size(), false);
+        mode_ = EditMode::Editing;
+    }
+    const auto i = static_cast<std::size_t>(ordinal);
+    buffer_.at(i) = value;
+    changed_.at(i) = true;
+}
+
+Recordset::EditMode Recordset::editMode() const
+{
+    return mode_;
+}
+
+void Recordset::cancelUpdate()
+{
+    mode_ = EditMode::None;
+    buffer_.clear();
+    changed_.clear();
+}
+
+void Recordset::update()
+{
+    if (mode_ == EditMode::Adding)
+        insertRow();
+    else if (mode_ == EditMode::Editing)
+        updateRow();
+    cancelUpdate();
+    fetch();
+}
+
+void Recordset::insertRow()
+{
+    std::string names;
+    std::string marks;
+    Params params;
+    for (std::size_t i = 0; i < buffer_.size(); ++i) {
+        if (!changed_[i])
+            continue;
+        names += (names.empty() ? "" : ", ") + quoteName(shared_->columns[i]);
+        marks += marks.empty() ? "?" : ", ?";
+        params.push_back(buffer_[i]);
+    }
+    const std::string sql = names.empty()
+                                ? "INSERT INTO " + shared_->table + " DEFAULT VALUES"
+                                : "INSERT INTO " + shared_->table + " (" + names + ") VALUES (" +
+                                      marks + ")";
+    shared_->connection->execute(sql, params);
+    shared_->keys.push_back(shared_->connection->lastInsertRowid());
+    index_ = recordCount() - 1;
+}
+
+void Recordset::updateRow()
+{
+    if (!row_)
+        throw Error(ErrorKind::Deleted, "The record has been deleted by another user");
+    const Row& original = *row_;
+    std::string assignments;
+    std::string unchanged;
+    Params params;
+    for (std::size_t i = 0; i < buffer_.size(); ++i) {
+        if (!changed_[i])
+            continue;
+        assignments += (assignments.empty() ? "" : ", ") + quoteName(shared_->columns[i]) + " = ?";
+        params.push_back(buffer_[i]);
+    }
+    if (assignments.empty())
+        return;
+    params.push_back(shared_->keys[static_cast<std::size_t>(index_)]);
+    // Binary comparison: a change of letter case by another station counts as a change.
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        unchanged += " AND " + quoteName(shared_->columns[i]) + " IS ? COLLATE BINARY";
+        params.push_back(original[i]);
+    }
+    const int changed = shared_->connection->execute(
+        "UPDATE " + shared_->table + " SET " + assignments + " WHERE rowid = ?" + unchanged,
+        params);
+    if (changed == 0) {
+        const bool gone =
+            shared_->connection
+                ->scalar("SELECT count(*) FROM " + shared_->table + " WHERE rowid = ?",
+                         {shared_->keys[static_cast<std::size_t>(index_)]})
+                .toInt() == 0;
+        throw gone ? Error(ErrorKind::Deleted, "The record has been deleted by another user")
+                   : Error(ErrorKind::Conflict,
+                           "The record has been changed by another user since it was read");
+    }
+}
+
+void Recordset::requery()
+{
+    cancelUpdate();
+    shared_->takeKeys();
+    moveFirst();
+}
+
+Recordset Recordset::clone() const
+{
+    Recordset copy(shared_);
+    copy.moveTo(index_);
+    return copy;
+}
+
+} // namespace vtr::db

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "db/connection.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vtr::db {
+
+// A keyset cursor over one single-table SELECT: the row ids and their order are taken at
+// open (and requery), and a row's values are fetched afresh whenever it becomes current.
+// Changes are written by setting fields and calling update(); an update names the row's
+// fetched values, so a row changed meanwhile by another station is never overwritten.
+class Recordset {
+public:
+    // Positions outside the rows, as absolutePosition() reports them.
+    static constexpr int kPositionBof = -2;
+    static constexpr int kPositionEof = -3;
+
+    enum class EditMode { None, Editing, Adding };
+
+    // `sql` is "SELECT <columns> FROM <table> [WHERE ...] [ORDER BY ...]" with bound parameters.
+    static Recordset open(const Connection& connection, std::string_view sql, Params params = {});
+
+    Recordset(Recordset&&) noexcept;
+    Recordset& operator=(Recordset&&) noexcept;
+    ~Recordset();
+
+    int recordCount() const;
+    bool bof() const;
+    bool eof() const;
+    // 1-based position of the current row, or kPositionBof / kPositionEof.
+    int absolutePosition() const;
+    void setAbsolutePosition(int position);
+
+    void moveFirst();
+    void moveNext();
+    void movePrevious();
+    void moveLast();
+
+    // Moves to the first row from the current one onwards whose column equals `value` (text
+    // compares as the column does: without regard to letter case). EOF when there is none.
+    bool find(std::string_view column, const Value& value);
+
+    const std::vector<std::string>& columnNames() const;
+    int columnIndex(std::string_view column) const;
+    const std::string& table() const;
+
+    // The current row's value; the edit buffer's while adding or editing.
+    Value field(std::string_view column) const;
+    Value field(int ordinal) const;
+    // True when the current row was deleted by another station since the key set was taken.
+    bool isDeleted() const;
+
+    void addNew();
+    void setField(std::string_view column, const Value& value);
+    void setField(int ordinal, const Value& value);
+    EditMode editMode() const;
+    // Inserts the new row or writes the changed fields. Throws Error(Conflict) or
+    // Error(Deleted) when the row is no longer as fetched; the edit stays pending then.
+    void update();
+    void cancelUpdate();
+
+    // Fetches the current row's values again.
+    void refresh();
+    // Takes the key set again and moves to the first row.
+    void requery();
+    // A second cursor over the same key set with its own position.
+    Recordset clone() const;
+    void close();
+    bool isOpen() const;
+
+private:
+    struct Shared;
+    explicit Recordset(std::shared_ptr<Shared> shared);
+    void moveTo(int index);
+    void fetch();
+    const Row& current() const;
+    void insertRow();
+    void updateRow();
+
+    std::shared_ptr<Shared> shared_;
+    int index_ = -1; // 0-based; -1 before the first row, count() after the last
+    std::optional<Row> row_;
+    Row buffer_;
+    std::vector<bool> changed_;
+    EditMode mode_ = EditMode::None;
+};
+
+} // namespace vtr::db

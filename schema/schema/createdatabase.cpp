@@ -1,0 +1,27 @@
+#include "schema/createdatabase.h"
+
+#include "db/connection.h"
+#include "schema/tables.h"
+
+namespace vtr::schema {
+
+std::filesystem::path createdatabase(const std::filesystem::path& folder, const std::string& key)
+{
+    const auto file = folder / kDatabaseFileName;
+    db::Connection connection = db::Connection::create(file, key);
+    try {
+        db::Transaction transaction(connection);
+        for (const std::string& statement : createStatements())
+            connection.executeScript(statement);
+        connection.setSchemaMarker(db::Connection::kSchemaMarker);
+        transaction.commit();
+    } catch (...) {
+        connection.close();
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        throw;
+    }
+    return file;
+}
+
+} // namespace vtr::schema

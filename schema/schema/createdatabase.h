@@ -1,0 +1,18 @@
+#pragma once
+
+#include "db/key.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vtr::schema {
+
+inline constexpr std::string_view kDatabaseFileName = "VTR.mdb";
+
+// Creates `folder`/VTR.mdb, keyed from the start, with every table empty, and returns its
+// path. The folder must exist and the file must not; a failure removes the half-made file.
+std::filesystem::path createdatabase(const std::filesystem::path& folder,
+                                     const std::string& key = db::databaseKey());
+
+} // namespace vtr::schema

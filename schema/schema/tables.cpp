@@ -1,0 +1,244 @@
+#include "schema/tables.h"
+
+#include "db/connection.h"
+#include "db/error.h"
+
+#include <array>
+
+namespace vtr::schema {
+
+namespace {
+
+constexpr bool req = true;
+constexpr bool opt = false;
+
+constexpr ColumnDef str(std::string_view name, int size, bool required)
+{
+    return {name, "str", size, "nul", false, required};
+}
+constexpr ColumnDef lng(std::string_view name, int size, bool required)
+{
+    return {name, "int", size, "nul", false, required};
+}
+constexpr ColumnDef dat(std::string_view name, bool required)
+{
+    return {name, "dat", 0, "nul", false, required};
+}
+constexpr ColumnDef cur(std::string_view name)
+{
+    return {name, "cur", 10, "nul", false, opt};
+}
+constexpr ColumnDef counter(std::string_view name, int size)
+{
+    return {name, "int", size, "nul", true, req};
+}
+
+// Password columns hold argon2id hash strings, so the engine allows 128 characters there;
+// the windows still take at most 15 typed characters.
+constexpr int kPasswordHashSize = 128;
+
+constexpr std::array sysinfo{
+    dat("startofdayrun", req),        str("password", kPasswordHashSize, req),
+    lng("nextitem", 8, req),          lng("nextsource", 5, req),
+    lng("nextagent", 5, req),
+};
+
+constexpr std::array userinfo{
+    str("first_name", 15, req), str("last_name", 15, req),
+    str("login", 15, req),      str("password", kPasswordHashSize, req),
+    lng("status", 1, req),      str("workstation", 25, opt),
+};
+
+constexpr std::array source{
+    lng("source_id", 5, req), str("name", 50, req),     str("add1", 35, req),
+    str("add2", 35, opt),     str("add3", 35, opt),     str("county", 15, req),
+    str("postcode", 10, req), str("tel", 15, req),      str("alttel", 15, opt),
+    str("fax", 15, opt),      str("altfax", 15, opt),   str("email", 40, opt),
+    str("altemail", 40, opt), lng("agent_id", 5, req),  str("note1", 200, opt),
+    str("note2", 200, opt),   str("graphictype", 30, req), str("agerange", 30, req),
+};
+
+constexpr std::array agent{
+    lng("agent_id", 5, req),  str("company", 50, req),  str("add1", 35, req),
+    str("add2", 35, opt),     str("add3", 35, opt),     str("county", 15, req),
+    str("postcode", 10, req), str("contact1", 30, req), str("contact2", 30, opt),
+    str("tel", 15, req),      str("alttel", 15, opt),   str("fax", 15, opt),
+    str("altfax", 15, opt),   str("email", 40, opt),    str("altemail", 40, opt),
+    str("note1", 200, opt),   str("note2", 200, opt),
+};
+
+constexpr std::array targetranges{str("target", 45, req)};
+constexpr std::array designer{str("designer", 30, req)};
+constexpr std::array editor{str("editor", 30, req)};
+constexpr std::array graphictype{str("type", 30, req)};
+constexpr std::array passed{str("passedto", 30, req)};
+constexpr std::array publication{str("publication", 45, req)};
+constexpr std::array trackingstatus{str("status", 25, req)};
+constexpr std::array rights{str("rights", 45, req)};
+constexpr std::array usages{str("usages", 30, req)};
+constexpr std::array webtype{str("webtype", 30, req)};
+
+constexpr std::array notes{
+    counter("note_id", 5),
+    ColumnDef{"tracking_id", "int", 10, "asc", false, req},
+    dat("note_date", req),
+    str("note_taker", 30, req),
+    str("note", 254, req),
+};
+
+constexpr std::array tracking{
+    lng("tracking_id", 8, req),     str("reference", 30, opt),
+    str("designer", 30, req),       str("user", 30, req),
+    str("publication", 45, req),    str("ISBN", 15, opt),
+    dat("publicationdate", opt),    str("description", 200, opt),
+    str("deliverynote", 50, opt),   dat("contractsent", opt),
+    dat("contractrecvd", opt),      dat("roughsdue", opt),
+    dat("roughsrecvd", opt),        str("roughsdesigner", 30, opt),
+    dat("artworkdue", opt),         dat("artworkrecvd", opt),
+    str("artworkdesigner", 30, opt), lng("noofimages", 6, req),
+    dat("imagesdue", opt),          dat("imagesrcvd", opt),
+    str("imagedesigner", 30, opt),  lng("source_id", 5, req),
+    str("status", 25, req),         lng("complete", 1, req),
+    str("editor", 30, req),         dat("returndate", opt),
+    dat("extreturndate", opt),
+    str("invno1", 15, opt), cur("fee1"), cur("invamt1"), dat("invrcvd1", opt),
+    str("invno2", 15, opt), cur("fee2"), cur("invamt2"), dat("invrcvd2", opt),
+    str("invno3", 15, opt), cur("fee3"), cur("invamt3"), dat("invrcvd3", opt),
+    str("invno4", 15, opt), cur("fee4"), cur("invamt4"), dat("invrcvd4", opt),
+    str("invno5", 15, opt), cur("fee5"), cur("invamt5"), dat("invrcvd5", opt),
+    str("invno6", 15, opt), cur("fee6"), cur("invamt6"), dat("invrcvd6", opt),
+    dat("prepressdate", opt),       str("rights", 45, opt),
+    str("hasnotes", 1, opt),        dat("refdate", opt),
+    dat("imgentrydate", opt),       dat("imagexitdate", opt),
+    dat("imageremovaldate", opt),   str("supplierimgref", 15, opt),
+    str("usage", 30, opt),          str("webtype", 30, opt),
+    str("entitlement", 30, opt),    str("permissionstatus", 30, opt),
+    str("creditline", 30, opt),     str("recuser", 30, opt),
+    lng("recstatus", 1, opt),
+};
+
+constexpr std::array sodrpt{
+    lng("tracking_id", 8, req),
+    lng("grouping", 1, req),
+    counter("sod_id", 5),
+};
+
+constexpr std::array kTables{
+    TableDef{"sysinfo", "", sysinfo},
+    TableDef{"userinfo", "login", userinfo},
+    TableDef{"source", "name", source},
+    TableDef{"agent", "agent_id", agent},
+    TableDef{"targetranges", "target", targetranges},
+    TableDef{"designer", "designer", designer},
+    TableDef{"editor", "editor", editor},
+    TableDef{"graphictype", "type", graphictype},
+    TableDef{"passed", "passedto", passed},
+    TableDef{"publication", "publication", publication},
+    TableDef{"trackingstatus", "status", trackingstatus},
+    TableDef{"rights", "rights", rights},
+    TableDef{"usages", "usages", usages},
+    TableDef{"webtype", "webtype", webtype},
+    TableDef{"notes", "note_id", notes},
+    TableDef{"tracking", "tracking_id", tracking},
+    TableDef{"sodrpt", "sod_id", sodrpt},
+};
+
+// Indexes beyond the keys change no result; they serve look-ups by reference and the
+// day-by-day date queries of the reports.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kIndexes{{
+    {"tracking", "reference"},
+    {"tracking", "designer"},
+    {"tracking", "publication"},
+    {"tracking", "source_id"},
+    {"tracking", "roughsdue"},
+    {"tracking", "artworkdue"},
+    {"tracking", "imagesdue"},
+    {"tracking", "returndate"},
+    {"tracking", "extreturndate"},
+    {"tracking", "prepressdate"},
+    {"tracking", "publicationdate"},
+    {"tracking", "imageremovaldate"},
+}};
+
+std::string constraintName(const TableDef& t, const ColumnDef& c, std::string_view what)
+{
+    return db::quoteName(std::string(t.name) + "_" + std::string(c.name) + "_" + std::string(what));
+}
+
+std::string columnSql(const TableDef& t, const ColumnDef& c)
+{
+    const std::string name = db::quoteName(c.name);
+    std::string sql = name;
+    if (c.autoIncrement)
+        return sql + " INTEGER NOT NULL CONSTRAINT \"PrimaryKey\" PRIMARY KEY AUTOINCREMENT";
+    if (c.type == "str") {
+        sql += " TEXT COLLATE NOCASE";
+    } else if (c.type == "dat") {
+        sql += " TEXT";
+    } else {
+        // Not "INTEGER": a key declared so would become the row id and accept a missing value.
+        sql += " INT";
+    }
+    if (c.required)
+        sql += " NOT NULL";
+    if (c.type == "str") {
+        sql += " CONSTRAINT " + constraintName(t, c, "len") + " CHECK(length(" + name +
+               ") <= " + std::to_string(c.size) + ")";
+    } else if (c.type == "dat") {
+        sql += " CONSTRAINT " + constraintName(t, c, "date") + " CHECK(" + name +
+               " GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9] "
+               "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]')";
+    } else if (c.type == "int") {
+        sql += " CONSTRAINT " + constraintName(t, c, "long") + " CHECK(" + name +
+               " BETWEEN -2147483648 AND 2147483647)";
+    }
+    return sql;
+}
+
+std::string tableSql(const TableDef& t)
+{
+    std::string sql = "CREATE TABLE " + db::quoteName(t.name) + " (";
+    bool keyInline = false;
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+        sql += (i == 0 ? "\n  " : ",\n  ") + columnSql(t, t.columns[i]);
+        keyInline = keyInline || t.columns[i].autoIncrement;
+    }
+    if (!t.key.empty() && !keyInline)
+        sql += ",\n  CONSTRAINT \"PrimaryKey\" PRIMARY KEY (" + db::quoteName(t.key) + ")";
+    return sql + "\n)";
+}
+
+} // namespace
+
+std::span<const TableDef> tables()
+{
+    return kTables;
+}
+
+const TableDef& table(std::string_view name)
+{
+    for (const TableDef& t : kTables)
+        if (t.name == name)
+            return t;
+    throw db::Error(db::ErrorKind::Other, "There is no table " + std::string(name));
+}
+
+std::vector<std::string> createStatements()
+{
+    std::vector<std::string> out;
+    for (const TableDef& t : kTables) {
+        out.push_back(tableSql(t));
+        for (const ColumnDef& c : t.columns)
+            if (c.sort == "asc")
+                out.push_back("CREATE INDEX " + db::quoteName(std::string(t.name) + "_" +
+                                                           std::string(c.name)) +
+                              " ON " + db::quoteName(t.name) + " (" + db::quoteName(c.name) + " ASC)");
+    }
+    for (const auto& [tableName, column] : kIndexes)
+        out.push_back("CREATE INDEX " +
+                      db::quoteName(std::string(tableName) + "_" + std::string(column)) + " ON " +
+                      db::quoteName(tableName) + " (" + db::quoteName(column) + ")");
+    return out;
+}
+
+} // namespace vtr::schema
