@@ -1,0 +1,39 @@
+#pragma once
+
+#include "db/connection.h"
+
+#include <filesystem>
+#include <string>
+
+namespace vtr::test {
+
+// The key every test database is made with.
+inline const std::string kTestKey = "test-key-Qx7";
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A new empty database with every table, in its own temporary folder.
+class TempDatabase {
+public:
+    TempDatabase();
+    const std::filesystem::path& file() const { return file_; }
+    const std::filesystem::path& folder() const { return dir_.path(); }
+    db::Connection open(db::OpenMode mode = db::OpenMode::ReadWrite) const;
+
+private:
+    TempDir dir_;
+    std::filesystem::path file_;
+};
+
+} // namespace vtr::test
