@@ -38,8 +38,8 @@ constexpr ColumnDef counter(std::string_view name, int size)
 constexpr int kPasswordHashSize = 128;
 
 constexpr std::array sysinfo{
-    dat("startofdayrun", req),        str("password", kPasswordHashSize, req),
-    lng("nextitem", 8, req),          lng("nextsource", 5, req),
+    dat("startofdayrun", req), str("password", kPasswordHashSize, req),
+    lng("nextitem", 8, req),   lng("nextsource", 5, req),
     lng("nextagent", 5, req),
 };
 
@@ -50,11 +50,11 @@ constexpr std::array userinfo{
 };
 
 constexpr std::array source{
-    lng("source_id", 5, req), str("name", 50, req),     str("add1", 35, req),
-    str("add2", 35, opt),     str("add3", 35, opt),     str("county", 15, req),
-    str("postcode", 10, req), str("tel", 15, req),      str("alttel", 15, opt),
-    str("fax", 15, opt),      str("altfax", 15, opt),   str("email", 40, opt),
-    str("altemail", 40, opt), lng("agent_id", 5, req),  str("note1", 200, opt),
+    lng("source_id", 5, req), str("name", 50, req),        str("add1", 35, req),
+    str("add2", 35, opt),     str("add3", 35, opt),        str("county", 15, req),
+    str("postcode", 10, req), str("tel", 15, req),         str("alttel", 15, opt),
+    str("fax", 15, opt),      str("altfax", 15, opt),      str("email", 40, opt),
+    str("altemail", 40, opt), lng("agent_id", 5, req),     str("note1", 200, opt),
     str("note2", 200, opt),   str("graphictype", 30, req), str("agerange", 30, req),
 };
 
@@ -79,41 +79,77 @@ constexpr std::array usages{str("usages", 30, req)};
 constexpr std::array webtype{str("webtype", 30, req)};
 
 constexpr std::array notes{
-    counter("note_id", 5),
-    ColumnDef{"tracking_id", "int", 10, "asc", false, req},
-    dat("note_date", req),
-    str("note_taker", 30, req),
+    counter("note_id", 5), ColumnDef{"tracking_id", "int", 10, "asc", false, req},
+    dat("note_date", req), str("note_taker", 30, req),
     str("note", 254, req),
 };
 
 constexpr std::array tracking{
-    lng("tracking_id", 8, req),     str("reference", 30, opt),
-    str("designer", 30, req),       str("user", 30, req),
-    str("publication", 45, req),    str("ISBN", 15, opt),
-    dat("publicationdate", opt),    str("description", 200, opt),
-    str("deliverynote", 50, opt),   dat("contractsent", opt),
-    dat("contractrecvd", opt),      dat("roughsdue", opt),
-    dat("roughsrecvd", opt),        str("roughsdesigner", 30, opt),
-    dat("artworkdue", opt),         dat("artworkrecvd", opt),
-    str("artworkdesigner", 30, opt), lng("noofimages", 6, req),
-    dat("imagesdue", opt),          dat("imagesrcvd", opt),
-    str("imagedesigner", 30, opt),  lng("source_id", 5, req),
-    str("status", 25, req),         lng("complete", 1, req),
-    str("editor", 30, req),         dat("returndate", opt),
+    lng("tracking_id", 8, req),
+    str("reference", 30, opt),
+    str("designer", 30, req),
+    str("user", 30, req),
+    str("publication", 45, req),
+    str("ISBN", 15, opt),
+    dat("publicationdate", opt),
+    str("description", 200, opt),
+    str("deliverynote", 50, opt),
+    dat("contractsent", opt),
+    dat("contractrecvd", opt),
+    dat("roughsdue", opt),
+    dat("roughsrecvd", opt),
+    str("roughsdesigner", 30, opt),
+    dat("artworkdue", opt),
+    dat("artworkrecvd", opt),
+    str("artworkdesigner", 30, opt),
+    lng("noofimages", 6, req),
+    dat("imagesdue", opt),
+    dat("imagesrcvd", opt),
+    str("imagedesigner", 30, opt),
+    lng("source_id", 5, req),
+    str("status", 25, req),
+    lng("complete", 1, req),
+    str("editor", 30, req),
+    dat("returndate", opt),
     dat("extreturndate", opt),
-    str("invno1", 15, opt), cur("fee1"), cur("invamt1"), dat("invrcvd1", opt),
-    str("invno2", 15, opt), cur("fee2"), cur("invamt2"), dat("invrcvd2", opt),
-    str("invno3", 15, opt), cur("fee3"), cur("invamt3"), dat("invrcvd3", opt),
-    str("invno4", 15, opt), cur("fee4"), cur("invamt4"), dat("invrcvd4", opt),
-    str("invno5", 15, opt), cur("fee5"), cur("invamt5"), dat("invrcvd5", opt),
-    str("invno6", 15, opt), cur("fee6"), cur("invamt6"), dat("invrcvd6", opt),
-    dat("prepressdate", opt),       str("rights", 45, opt),
-    str("hasnotes", 1, opt),        dat("refdate", opt),
-    dat("imgentrydate", opt),       dat("imagexitdate", opt),
-    dat("imageremovaldate", opt),   str("supplierimgref", 15, opt),
-    str("usage", 30, opt),          str("webtype", 30, opt),
-    str("entitlement", 30, opt),    str("permissionstatus", 30, opt),
-    str("creditline", 30, opt),     str("recuser", 30, opt),
+    str("invno1", 15, opt),
+    cur("fee1"),
+    cur("invamt1"),
+    dat("invrcvd1", opt),
+    str("invno2", 15, opt),
+    cur("fee2"),
+    cur("invamt2"),
+    dat("invrcvd2", opt),
+    str("invno3", 15, opt),
+    cur("fee3"),
+    cur("invamt3"),
+    dat("invrcvd3", opt),
+    str("invno4", 15, opt),
+    cur("fee4"),
+    cur("invamt4"),
+    dat("invrcvd4", opt),
+    str("invno5", 15, opt),
+    cur("fee5"),
+    cur("invamt5"),
+    dat("invrcvd5", opt),
+    str("invno6", 15, opt),
+    cur("fee6"),
+    cur("invamt6"),
+    dat("invrcvd6", opt),
+    dat("prepressdate", opt),
+    str("rights", 45, opt),
+    str("hasnotes", 1, opt),
+    dat("refdate", opt),
+    dat("imgentrydate", opt),
+    dat("imagexitdate", opt),
+    dat("imageremovaldate", opt),
+    str("supplierimgref", 15, opt),
+    str("usage", 30, opt),
+    str("webtype", 30, opt),
+    str("entitlement", 30, opt),
+    str("permissionstatus", 30, opt),
+    str("creditline", 30, opt),
+    str("recuser", 30, opt),
     lng("recstatus", 1, opt),
 };
 
@@ -230,9 +266,10 @@ std::vector<std::string> createStatements()
         out.push_back(tableSql(t));
         for (const ColumnDef& c : t.columns)
             if (c.sort == "asc")
-                out.push_back("CREATE INDEX " + db::quoteName(std::string(t.name) + "_" +
-                                                           std::string(c.name)) +
-                              " ON " + db::quoteName(t.name) + " (" + db::quoteName(c.name) + " ASC)");
+                out.push_back("CREATE INDEX " +
+                              db::quoteName(std::string(t.name) + "_" + std::string(c.name)) +
+                              " ON " + db::quoteName(t.name) + " (" + db::quoteName(c.name) +
+                              " ASC)");
     }
     for (const auto& [tableName, column] : kIndexes)
         out.push_back("CREATE INDEX " +

@@ -9,7 +9,8 @@ namespace vtr::schema {
 
 // One column as the table definitions give it: type word "str", "int", "dat" or "cur";
 // sort word "asc" or "nul".
-struct ColumnDef {
+struct ColumnDef
+{
     std::string_view name;
     std::string_view type;
     int size;
@@ -18,7 +19,8 @@ struct ColumnDef {
     bool required;
 };
 
-struct TableDef {
+struct TableDef
+{
     std::string_view name;
     std::string_view key; // empty: no key
     std::span<const ColumnDef> columns;

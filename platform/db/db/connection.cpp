@@ -31,8 +31,8 @@ std::string quoteName(std::string_view identifier)
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db)
 {
-    const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_,
-                                      nullptr);
+    const int rc =
+        sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
     check(db, rc, "Cannot prepare \"" + std::string(sql) + "\"");
 }
 
@@ -130,7 +130,8 @@ Value Statement::column(int index) const
         return Value();
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-        return Value(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index))));
+        return Value(
+            std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index))));
     }
     }
 }
@@ -193,6 +194,9 @@ Connection Connection::openRaw(const std::filesystem::path& file, int flags, Ope
 
 void Connection::applyKey(const std::string& key) const
 {
+    // An empty key would leave the file unencrypted.
+    if (key.empty())
+        throw Error(ErrorKind::NoKey, "No database key was given for " + path_.string());
     check(db_, sqlite3_key(db_, key.data(), static_cast<int>(key.size())), "Cannot key the file");
     // SQLCipher 3 does not record the page size in the file: every connection states it.
     executeScript("PRAGMA cipher_page_size = " + std::to_string(kPageSize));
@@ -224,9 +228,11 @@ Connection Connection::open(const std::filesystem::path& file, const std::string
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
-        throw Error(ErrorKind::CannotOpen, "The database file " + file.string() + " does not exist");
+        throw Error(ErrorKind::CannotOpen,
+                    "The database file " + file.string() + " does not exist");
     if (std::filesystem::file_size(file, ec) == 0 && !ec)
-        throw Error(ErrorKind::EmptyFile, file.string() + " is empty; it is not a Vantrel database");
+        throw Error(ErrorKind::EmptyFile,
+                    file.string() + " is empty; it is not a Vantrel database");
     const int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     Connection connection = openRaw(file, flags, mode);
     connection.applyKey(key);

@@ -15,7 +15,8 @@ namespace vtr::db {
 class Connection;
 
 // A prepared statement; values go in only as bound parameters.
-class Statement {
+class Statement
+{
 public:
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
@@ -50,7 +51,8 @@ private:
 enum class OpenMode { ReadWrite, ReadOnly };
 
 // One open, keyed database file. Move-only; closes on destruction.
-class Connection {
+class Connection
+{
 public:
     // Stored in PRAGMA user_version: tells this system's files from any other database.
     static constexpr int kSchemaMarker = 0x56545231;
@@ -104,7 +106,8 @@ private:
 };
 
 // A write or read transaction that rolls back on destruction unless committed.
-class Transaction {
+class Transaction
+{
 public:
     enum class Kind { Deferred, Immediate };
 

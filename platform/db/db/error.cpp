@@ -67,8 +67,8 @@ void throwSqlite(int extendedCode, const std::string& detail, const std::string&
 void throwSqlite(sqlite3* db, int rc, const std::string& context)
 {
     const int extended = db != nullptr ? sqlite3_extended_errcode(db) : rc;
-    throwSqlite(extended != 0 ? extended : rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc),
-                context);
+    throwSqlite(extended != 0 ? extended : rc,
+                db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc), context);
 }
 
 } // namespace vtr::db

@@ -26,7 +26,8 @@ enum class ErrorKind {
     Other
 };
 
-class Error : public std::runtime_error {
+class Error : public std::runtime_error
+{
 public:
     Error(ErrorKind kind, const std::string& message, int code = 0, int extendedCode = 0);
 

@@ -7,7 +7,8 @@
 
 namespace vtr::db {
 
-struct Recordset::Shared {
+struct Recordset::Shared
+{
     const Connection* connection = nullptr;
     std::string table;
     std::string columnsText;
@@ -42,7 +43,8 @@ struct Recordset::Shared {
 
 namespace {
 
-struct ParsedSelect {
+struct ParsedSelect
+{
     std::string columns;
     std::string table;
     std::string tail;
@@ -76,8 +78,8 @@ Recordset Recordset::open(const Connection& connection, std::string_view sql, Pa
     shared->columnsText = parsed.columns;
     shared->tail = parsed.tail;
     shared->params = std::move(params);
-    shared->fetchStatement.emplace(connection.prepare(
-        "SELECT " + parsed.columns + " FROM " + parsed.table + " WHERE rowid = ?"));
+    shared->fetchStatement.emplace(connection.prepare("SELECT " + parsed.columns + " FROM " +
+                                                      parsed.table + " WHERE rowid = ?"));
     for (int i = 0; i < shared->fetchStatement->columnCount(); ++i)
         shared->columns.push_back(shared->fetchStatement->columnName(i));
     shared->takeKeys();
@@ -110,7 +112,7 @@ bool Recordset::bof() const
 
 bool Recordset::eof() const
 {
-    return index_ >= recordCount();
+    return index_ >= recordCount() || recordCount() == 0;
 }
 
 int Recordset::absolutePosition() const
@@ -181,8 +183,8 @@ bool Recordset::find(std::string_view column, const Value& value)
 {
     const int start = std::max(index_, 0);
     const std::string test = value.isNull() ? " IS NULL" : " = ?";
-    Statement statement = shared_->connection->prepare(
-        "SELECT rowid FROM " + shared_->table + " WHERE " + quoteName(column) + test);
+    Statement statement = shared_->connection->prepare("SELECT rowid FROM " + shared_->table +
+                                                       " WHERE " + quoteName(column) + test);
     if (!value.isNull())
         statement.bind(1, value);
     int best = -1;
@@ -300,10 +302,9 @@ void Recordset::insertRow()
         marks += marks.empty() ? "?" : ", ?";
         params.push_back(buffer_[i]);
     }
-    const std::string sql = names.empty()
-                                ? "INSERT INTO " + shared_->table + " DEFAULT VALUES"
-                                : "INSERT INTO " + shared_->table + " (" + names + ") VALUES (" +
-                                      marks + ")";
+    const std::string sql =
+        names.empty() ? "INSERT INTO " + shared_->table + " DEFAULT VALUES"
+                      : "INSERT INTO " + shared_->table + " (" + names + ") VALUES (" + marks + ")";
     shared_->connection->execute(sql, params);
     shared_->keys.push_back(shared_->connection->lastInsertRowid());
     index_ = recordCount() - 1;

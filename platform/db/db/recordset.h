@@ -14,7 +14,8 @@ namespace vtr::db {
 // open (and requery), and a row's values are fetched afresh whenever it becomes current.
 // Changes are written by setting fields and calling update(); an update names the row's
 // fetched values, so a row changed meanwhile by another station is never overwritten.
-class Recordset {
+class Recordset
+{
 public:
     // Positions outside the rows, as absolutePosition() reports them.
     static constexpr int kPositionBof = -2;

@@ -9,7 +9,8 @@
 namespace vtr::db {
 
 // One column value as the engine stores it: null, integer, real or text.
-class Value {
+class Value
+{
 public:
     Value() = default;
     Value(int v) : data_(std::int64_t{v}) {}

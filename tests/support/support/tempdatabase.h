@@ -11,7 +11,8 @@ namespace vtr::test {
 inline const std::string kTestKey = "test-key-Qx7";
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
+class TempDir
+{
 public:
     TempDir();
     TempDir(const TempDir&) = delete;
@@ -24,7 +25,8 @@ private:
 };
 
 // A new empty database with every table, in its own temporary folder.
-class TempDatabase {
+class TempDatabase
+{
 public:
     TempDatabase();
     const std::filesystem::path& file() const { return file_; }

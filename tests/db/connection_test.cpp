@@ -1,0 +1,183 @@
+#include "db/connection.h"
+#include "db/key.h"
+#include "schema/createdatabase.h"
+#include "support/tempdatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+using namespace vtr;
+using db::ErrorKind;
+
+namespace {
+
+db::ErrorKind openFails(const std::filesystem::path& file, const std::string& key)
+{
+    try {
+        db::Connection::open(file, key);
+    } catch (const db::Error& e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << file << " opened";
+    return ErrorKind::Other;
+}
+
+void overwrite(const std::filesystem::path& file, std::streamoff offset, std::string_view bytes)
+{
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(offset);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+} // namespace
+
+TEST(Connection, OpensWithTheKeyAndSeesTheMarker)
+{
+    const test::TempDatabase database;
+    const db::Connection connection = database.open();
+    EXPECT_EQ(connection.schemaMarker(), db::Connection::kSchemaMarker);
+    EXPECT_EQ(connection.scalar("PRAGMA journal_mode").toText(), "delete");
+    EXPECT_EQ(connection.scalar("PRAGMA cipher_page_size").toInt(), 4096);
+}
+
+TEST(Connection, RefusesEachBadFileWithItsOwnKind)
+{
+    const test::TempDatabase database;
+    const test::TempDir dir;
+
+    const auto empty = dir.path() / "empty.mdb";
+    std::ofstream(empty).close();
+    const auto text = dir.path() / "text.mdb";
+    std::ofstream(text) << std::string(5000, 'x');
+    const auto foreign = dir.path() / "foreign.mdb";
+    {
+        auto other = db::Connection::create(foreign, test::kTestKey);
+        other.executeScript("CREATE TABLE t(a)");
+    }
+
+    struct Case
+    {
+        const char* name;
+        std::filesystem::path file;
+        std::string key;
+        ErrorKind expected;
+    };
+    const Case cases[] = {
+        {"another key", database.file(), "not-the-key", ErrorKind::NotADatabase},
+        {"no key", database.file(), "", ErrorKind::NoKey},
+        {"not a database", text, test::kTestKey, ErrorKind::NotADatabase},
+        {"0-byte file", empty, test::kTestKey, ErrorKind::EmptyFile},
+        {"database of another system", foreign, test::kTestKey, ErrorKind::NotVantrel},
+        {"missing file", dir.path() / "VTR.mdb", test::kTestKey, ErrorKind::CannotOpen},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(openFails(c.file, c.key), c.expected) << c.name;
+
+    // Refusing the empty file must not have given it a schema.
+    EXPECT_EQ(std::filesystem::file_size(empty), 0u);
+}
+
+TEST(Connection, FindsDamageInALaterPage)
+{
+    const test::TempDatabase database;
+    {
+        const db::Connection connection = database.open();
+        for (int i = 0; i < 200; ++i)
+            connection.execute("INSERT INTO designer VALUES (?)",
+                               {"Designer " + std::to_string(i)});
+    }
+    const auto size = std::filesystem::file_size(database.file());
+    overwrite(database.file(), static_cast<std::streamoff>(size - 2048), "garbage!garbage!");
+
+    const db::Connection connection = database.open();
+    try {
+        const auto rows = connection.query("PRAGMA quick_check");
+        ASSERT_FALSE(rows.empty());
+        EXPECT_NE(rows.front().front().toText(), "ok");
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Damaged) << e.what();
+    }
+}
+
+TEST(Connection, ReadOnlyConnectionRefusesWrites)
+{
+    const test::TempDatabase database;
+    const db::Connection connection = database.open(db::OpenMode::ReadOnly);
+    try {
+        connection.execute("INSERT INTO designer VALUES ('x')");
+        FAIL() << "a read-only connection wrote";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::ReadOnly);
+    }
+}
+
+TEST(Connection, ConstraintErrorsNameTheRule)
+{
+    const test::TempDatabase database;
+    const db::Connection connection = database.open();
+    try {
+        connection.execute("INSERT INTO userinfo (first_name, last_name, login, password, status) "
+                           "VALUES ('a', 'b', ?, 'p', 0)",
+                           {std::string(16, 'x')});
+        FAIL() << "a 16-character login was stored";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Constraint);
+        EXPECT_NE(std::string(e.what()).find("userinfo_login_len"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Connection, ValuesAreBoundNeverPasted)
+{
+    const test::TempDatabase database;
+    const db::Connection connection = database.open();
+    const std::string hostile = "O'Brien'); DROP TABLE x; --";
+    connection.execute("INSERT INTO designer VALUES (?)", {hostile});
+    EXPECT_EQ(
+        connection.scalar("SELECT designer FROM designer WHERE designer = ?", {hostile}).toText(),
+        hostile);
+}
+
+TEST(Transaction, RollsBackUnlessCommitted)
+{
+    const test::TempDatabase database;
+    const db::Connection connection = database.open();
+    {
+        db::Transaction transaction(connection);
+        connection.execute("INSERT INTO editor VALUES ('kept')");
+        transaction.commit();
+    }
+    {
+        db::Transaction transaction(connection);
+        connection.execute("INSERT INTO editor VALUES ('dropped')");
+    }
+    {
+        db::Transaction transaction(connection);
+        connection.execute("INSERT INTO editor VALUES ('rolled back')");
+        transaction.rollback();
+        EXPECT_FALSE(transaction.isActive());
+    }
+    EXPECT_EQ(connection.scalar("SELECT group_concat(editor) FROM editor").toText(), "kept");
+}
+
+TEST(Key, ComesFromTheEnvironmentElseTheFileBesideTheProgram)
+{
+    const test::TempDir dir;
+    unsetenv("VTR_DB_KEY");
+    EXPECT_THROW(db::databaseKey(dir.path()), db::Error);
+    std::ofstream(dir.path() / "vtrdb.key") << "from-file\r\n";
+    EXPECT_EQ(db::databaseKey(dir.path()), "from-file");
+    setenv("VTR_DB_KEY", "from-env", 1);
+    EXPECT_EQ(db::databaseKey(dir.path()), "from-env");
+    unsetenv("VTR_DB_KEY");
+}
+
+TEST(CreateDatabase, RefusesAMissingFolderAndAnExistingFile)
+{
+    const test::TempDatabase database;
+    EXPECT_THROW(schema::createdatabase(database.folder() / "missing", test::kTestKey), db::Error);
+    EXPECT_THROW(schema::createdatabase(database.folder(), test::kTestKey), db::Error);
+    // The existing file is untouched and still opens.
+    EXPECT_NO_THROW(database.open());
+}
