@@ -136,6 +136,11 @@ Value Statement::column(int index) const
     }
 }
 
+std::int64_t Statement::columnInt(int index) const
+{
+    return sqlite3_column_int64(stmt_, index);
+}
+
 Row Statement::row() const
 {
     Row out;
@@ -184,7 +189,8 @@ void Connection::close() noexcept
 Connection Connection::openRaw(const std::filesystem::path& file, int flags, OpenMode mode)
 {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    // A connection belongs to one thread, so the per-call mutex buys nothing.
+    const int rc = sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     Connection connection(db, file, mode);
     check(db, rc, "Cannot open " + file.string());
     sqlite3_extended_result_codes(db, 1);

@@ -38,6 +38,7 @@ public:
     int columnCount() const;
     std::string columnName(int index) const;
     Value column(int index) const;
+    std::int64_t columnInt(int index) const;
     Row row() const;
 
 private:

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 #include <unordered_map>
 
 namespace vtr::db {
@@ -25,7 +24,7 @@ struct Recordset::Shared
         statement.bindAll(params);
         keys.clear();
         while (statement.step())
-            keys.push_back(statement.column(0).toInt());
+            keys.push_back(statement.columnInt(0));
         indexOfKey.clear();
     }
 
@@ -50,16 +49,50 @@ struct ParsedSelect
     std::string tail;
 };
 
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    for (char& ch : out)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+bool isNameChar(char ch)
+{
+    return std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_' || ch == '"';
+}
+
+// Splits "SELECT <columns> FROM <table> [WHERE ...] [ORDER BY ...]" into its three parts.
 ParsedSelect parseSelect(std::string_view sql)
 {
-    static const std::regex shape(
-        R"(^\s*select\s+([\s\S]+?)\s+from\s+("?[A-Za-z_][A-Za-z0-9_]*"?)((?:\s+(?:where|order\s+by)\s[\s\S]*)?)\s*;?\s*$)",
-        std::regex::icase);
-    std::cmatch match;
-    if (!std::regex_match(sql.data(), sql.data() + sql.size(), match, shape))
-        throw Error(ErrorKind::Other,
-                    "A record set needs a single-table SELECT: " + std::string(sql));
-    return {match[1].str(), match[2].str(), match[3].str()};
+    const auto refuse = [&] {
+        return Error(ErrorKind::Other,
+                     "A record set needs a single-table SELECT: " + std::string(sql));
+    };
+    const std::string lower = lowered(sql);
+    const std::size_t select = lower.find_first_not_of(" \t\r\n");
+    const std::size_t from = lower.find(" from ");
+    if (select == std::string::npos || lower.compare(select, 7, "select ") != 0 ||
+        from == std::string::npos)
+        throw refuse();
+    std::size_t tableStart = lower.find_first_not_of(' ', from + 6);
+    std::size_t tableEnd = tableStart;
+    while (tableEnd < lower.size() && isNameChar(lower[tableEnd]))
+        ++tableEnd;
+    std::string tail(sql.substr(tableEnd));
+    while (!tail.empty() &&
+           (std::isspace(static_cast<unsigned char>(tail.back())) != 0 || tail.back() == ';'))
+        tail.pop_back();
+    const std::string lowerTail = lowered(tail);
+    const std::size_t word = lowerTail.find_first_not_of(" \t\r\n");
+    const bool tailOk =
+        tail.empty() ||
+        (word > 0 && word != std::string::npos &&
+         (lowerTail.compare(word, 6, "where ") == 0 || lowerTail.compare(word, 5, "order") == 0));
+    if (tableEnd == tableStart || !tailOk)
+        throw refuse();
+    return {std::string(sql.substr(select + 7, from - select - 7)),
+            std::string(sql.substr(tableStart, tableEnd - tableStart)), tail};
 }
 
 } // namespace
@@ -189,7 +222,7 @@ bool Recordset::find(std::string_view column, const Value& value)
         statement.bind(1, value);
     int best = -1;
     while (statement.step()) {
-        const int index = shared_->indexOf(statement.column(0).toInt());
+        const int index = shared_->indexOf(statement.columnInt(0));
         if (index >= start && (best < 0 || index < best))
             best = index;
     }
