@@ -1,35 +1,162 @@
 // vtrtool: database chores for administrators and scripts.
 #include "db/connection.h"
 #include "db/key.h"
+#include "db/recordset.h"
+#include "demo/demo.h"
 #include "schema/createdatabase.h"
+#include "schema/defaults.h"
+#include "schema/maintenance.h"
 
+#include <algorithm>
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-int usage()
+using namespace vtr;
+
+constexpr const char* kUsage = "usage: vtrtool create FOLDER [--admin-password-file FILE]\n"
+                               "       vtrtool demo FOLDER [--records N] [--admin-password-file "
+                               "FILE] [--user-passwords-file FILE]\n"
+                               "       vtrtool check FILE\n"
+                               "       vtrtool unlock FILE [--yes]\n"
+                               "       vtrtool compact FILE\n";
+
+struct UsageError : std::runtime_error
 {
-    std::cerr << "usage: vtrtool create FOLDER\n"
-                 "       vtrtool check FILE\n";
-    return 2;
+    using std::runtime_error::runtime_error;
+};
+
+// One command word, one path, then --options (flags, or options with a value).
+struct Arguments
+{
+    std::string command;
+    std::string path;
+    std::map<std::string, std::string> options;
+
+    std::optional<std::string> option(const std::string& name) const
+    {
+        const auto it = options.find(name);
+        return it == options.end() ? std::nullopt : std::optional(it->second);
+    }
+};
+
+Arguments parse(const std::vector<std::string>& args, const std::vector<std::string>& flags)
+{
+    if (args.size() < 2)
+        throw UsageError("missing command or path");
+    Arguments out{args[0], args[1], {}};
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        if (!name.starts_with("--"))
+            throw UsageError("unexpected " + name);
+        const bool isFlag = std::find(flags.begin(), flags.end(), name) != flags.end();
+        if (!isFlag && i + 1 >= args.size())
+            throw UsageError(name + " needs a value");
+        out.options[name] = isFlag ? "" : args[++i];
+    }
+    return out;
 }
 
-int create(const std::string& folder)
+std::vector<std::string> linesOf(const std::string& file)
 {
-    std::cout << vtr::schema::createdatabase(folder).string() << '\n';
+    std::ifstream in(file);
+    if (!in)
+        throw std::runtime_error("cannot read " + file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string firstLineOf(const std::string& file)
+{
+    const auto lines = linesOf(file);
+    if (lines.empty() || lines.front().empty())
+        throw std::runtime_error(file + " holds no password");
+    return lines.front();
+}
+
+int create(const Arguments& a)
+{
+    const auto file = schema::createdatabase(a.path, db::databaseKey());
+    if (const auto passwordFile = a.option("--admin-password-file")) {
+        const db::Connection c = db::Connection::open(file, db::databaseKey());
+        db::Recordset sysinfo = db::Recordset::open(c, "Select * From sysinfo");
+        schema::writedefaults(c, sysinfo, firstLineOf(*passwordFile));
+    }
+    std::cout << file.string() << '\n';
     return 0;
 }
 
-int check(const std::string& file)
+int makeDemo(const Arguments& a)
 {
-    const auto connection = vtr::db::Connection::open(file, vtr::db::databaseKey());
+    demo::Options options;
+    if (const auto records = a.option("--records"))
+        options.records = std::stoi(*records);
+    if (const auto file = a.option("--admin-password-file"))
+        options.adminPassword = firstLineOf(*file);
+    if (const auto file = a.option("--user-passwords-file"))
+        options.passwords = linesOf(*file);
+    const demo::Result result = demo::makeDemo(a.path, db::databaseKey(), options);
+    std::cout << "Demo database: " << result.database.string() << '\n'
+              << "Tracking records: " << options.records << '\n'
+              << "Administrator password: " << result.adminPassword << '\n';
+    for (const auto& user : result.users)
+        std::cout << "Desk user: " << user.login << "  password: " << user.password << '\n';
+    return 0;
+}
+
+int check(const Arguments& a)
+{
+    const auto connection = db::Connection::open(a.path, db::databaseKey());
     const auto rows = connection.query("PRAGMA quick_check");
-    bool ok = rows.size() == 1 && rows.front().front().toText() == "ok";
+    const bool ok = rows.size() == 1 && rows.front().front().toText() == "ok";
     for (const auto& row : rows)
         std::cout << row.front().toText() << '\n';
     return ok ? 0 : 1;
+}
+
+bool confirmed()
+{
+    std::cout << "Release it? [y/N] " << std::flush;
+    std::string answer;
+    std::getline(std::cin, answer);
+    return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+int unlock(const Arguments& a)
+{
+    const bool all = a.option("--yes").has_value();
+    const auto c = db::Connection::open(a.path, db::databaseKey());
+    const auto marks = schema::staleMarks(c);
+    if (marks.empty())
+        std::cout << "There are no locked accounts or records\n";
+    int released = 0;
+    for (const auto& mark : marks) {
+        if (mark.kind == schema::Mark::Kind::Account)
+            std::cout << "account " << mark.id << " logged in at " << mark.holder << '\n';
+        else
+            std::cout << "record " << mark.id << " locked by " << mark.holder << '\n';
+        if ((all || confirmed()) && schema::releaseMark(c, mark))
+            ++released;
+    }
+    std::cout << released << " of " << marks.size() << " released\n";
+    return 0;
+}
+
+int compact(const Arguments& a)
+{
+    schema::repairDatabase(a.path, db::databaseKey());
+    std::cout << "Database maintenance completed sucessfully\n";
+    return 0;
 }
 
 } // namespace
@@ -38,11 +165,21 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        if (args.size() == 2 && args[0] == "create")
-            return create(args[1]);
-        if (args.size() == 2 && args[0] == "check")
-            return check(args[1]);
-        return usage();
+        const std::string command = args.empty() ? "" : args[0];
+        if (command == "create")
+            return create(parse(args, {}));
+        if (command == "demo")
+            return makeDemo(parse(args, {}));
+        if (command == "check")
+            return check(parse(args, {}));
+        if (command == "unlock")
+            return unlock(parse(args, {"--yes"}));
+        if (command == "compact")
+            return compact(parse(args, {}));
+        throw UsageError(command.empty() ? "no command" : "unknown command " + command);
+    } catch (const UsageError& e) {
+        std::cerr << "vtrtool: " << e.what() << '\n' << kUsage;
+        return 2;
     } catch (const std::exception& e) {
         std::cerr << "vtrtool: " << e.what() << '\n';
         return 1;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "db/connection.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vtr::schema {
+
+// "...\VTR.mdb" becomes "...\VTRcomp.mdb": the copy lies beside the database.
+std::filesystem::path compactionCopyPath(const std::filesystem::path& database);
+
+// How many accounts are marked logged in.
+int loggedInCount(const db::Connection& c);
+
+// The repair: refuses (Error Other, with the message the desk knows) while anyone is logged
+// in, otherwise compacts the file through its copy path, keeping every row and the key.
+void repairDatabase(const std::filesystem::path& database, const std::string& key);
+inline constexpr const char* kStillLoggedIn =
+    "Unable to compact and repair the database, there are still people logged in";
+
+// The marks a client leaves behind: logged-in accounts and records being edited.
+struct Mark
+{
+    enum class Kind { Account, Record } kind;
+    std::string id;     // login, or record number
+    std::string holder; // workstation, or the user editing the record
+};
+std::vector<Mark> staleMarks(const db::Connection& c);
+// Clears one mark if it is still set; false when it was already gone.
+bool releaseMark(const db::Connection& c, const Mark& mark);
+
+} // namespace vtr::schema

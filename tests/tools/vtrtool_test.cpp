@@ -1,0 +1,111 @@
+#include "db/connection.h"
+#include "support/tempdatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+using namespace vtr;
+
+namespace {
+
+struct ToolRun
+{
+    int status;
+    std::string output;
+};
+
+// Runs vtrtool with the test key; `input` answers its questions.
+ToolRun vtrtool(const std::string& arguments, const std::string& input = "")
+{
+    const std::string command = "printf '" + input + "' | VTR_DB_KEY='" + test::kTestKey +
+                                "' " VTRTOOL " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    std::array<char, 256> buffer{};
+    while (fgets(buffer.data(), buffer.size(), pipe) != nullptr)
+        output += buffer.data();
+    const int status = pclose(pipe);
+    return {WEXITSTATUS(status), output};
+}
+
+} // namespace
+
+TEST(Vtrtool, CheckTellsEachBadFileApart)
+{
+    const test::TempDatabase database;
+    const test::TempDir dir;
+    std::ofstream(dir.path() / "empty.mdb").close();
+    std::ofstream(dir.path() / "text.mdb") << std::string(3000, 't');
+
+    EXPECT_EQ(vtrtool("check " + database.file().string()).output, "ok\n");
+
+    struct Case
+    {
+        std::string file;
+        std::string says;
+    };
+    const Case cases[] = {
+        {(dir.path() / "empty.mdb").string(), "is empty"},
+        {(dir.path() / "text.mdb").string(), "not a database, or it was made with another key"},
+        {(dir.path() / "none.mdb").string(), "does not exist"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = vtrtool("check " + c.file);
+        EXPECT_NE(run.status, 0) << c.file;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+}
+
+TEST(Vtrtool, CreateWritesTheDefaultsWithAHashedPassword)
+{
+    const test::TempDir dir;
+    std::ofstream(dir.path() / "pw") << "Secret\n";
+    const ToolRun run = vtrtool("create " + dir.path().string() + " --admin-password-file " +
+                                (dir.path() / "pw").string());
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, (dir.path() / "VTR.mdb").string() + "\n");
+    const db::Connection c = db::Connection::open(dir.path() / "VTR.mdb", test::kTestKey);
+    EXPECT_EQ(c.scalar("SELECT nextitem FROM sysinfo").toInt(), 10000);
+    EXPECT_TRUE(c.scalar("SELECT password FROM sysinfo").toText().starts_with("$argon2id$"));
+}
+
+TEST(Vtrtool, UnlockListsTheMarksAndReleasesThoseConfirmed)
+{
+    const test::TempDatabase database;
+    {
+        const db::Connection c = database.open();
+        c.execute("INSERT INTO userinfo VALUES ('A', 'B', 'ann', 'h', 1, 'PC-7')");
+        c.execute("INSERT INTO userinfo VALUES ('C', 'D', 'bob', 'h', 2, '')");
+        c.execute("INSERT INTO tracking (tracking_id, designer, user, publication, noofimages, "
+                  "source_id, status, complete, editor, recuser, recstatus) VALUES "
+                  "(10001, 'd', 'ann', 'p', 1, 1, 's', 0, 'e', 'ann', 1)");
+    }
+    const ToolRun run = vtrtool("unlock " + database.file().string(), "n\\ny\\n");
+    EXPECT_NE(run.output.find("account ann logged in at PC-7"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("record 10001 locked by ann"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("1 of 2 released"), std::string::npos) << run.output;
+
+    const db::Connection c = database.open();
+    EXPECT_EQ(c.scalar("SELECT status || workstation FROM userinfo WHERE login = 'ann'").toText(),
+              "1PC-7");
+    EXPECT_EQ(c.scalar("SELECT recstatus || '[' || recuser || ']' FROM tracking").toText(), "0[]");
+    EXPECT_EQ(c.scalar("SELECT status FROM userinfo WHERE login = 'bob'").toInt(), 2);
+}
+
+TEST(Vtrtool, CompactRefusesWhileAnyoneIsLoggedIn)
+{
+    const test::TempDatabase database;
+    database.open().execute("INSERT INTO userinfo VALUES ('A', 'B', 'ann', 'h', 1, 'PC-7')");
+    ToolRun run = vtrtool("compact " + database.file().string());
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find("there are still people logged in"), std::string::npos);
+
+    database.open().execute("UPDATE userinfo SET status = 0");
+    run = vtrtool("compact " + database.file().string());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(database.folder() / "VTRcomp.mdb"));
+    EXPECT_EQ(database.open().scalar("SELECT login FROM userinfo").toText(), "ann");
+}

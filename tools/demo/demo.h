@@ -1,0 +1,39 @@
+#pragma once
+
+#include "db/connection.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vtr::demo {
+
+struct Login
+{
+    std::string login;
+    std::string password;
+};
+
+struct Options
+{
+    int records = 200;
+    std::string adminPassword;          // generated when empty
+    std::vector<std::string> passwords; // for the three users in turn; generated when missing
+};
+
+struct Result
+{
+    std::filesystem::path database;
+    std::string adminPassword;
+    std::vector<Login> users;
+};
+
+// A ready database in `folder`: the defaults, an administrator password, three desk users,
+// sources, agents, list values and `records` tracking records dated around today, some with
+// notes.
+Result makeDemo(const std::filesystem::path& folder, const std::string& key, Options options);
+
+// A password of letters and digits from the system's random source.
+std::string randomPassword(int length = 10);
+
+} // namespace vtr::demo
