@@ -1,0 +1,127 @@
+#include "common/frmfind.h"
+
+#include "common/program.h"
+#include "common/waitcursor.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vtr::common {
+
+frmfind::frmfind(Program& program, QWidget* parent)
+    : QDialog(parent), lbltable(new QLabel(this)), txtfind(new QLineEdit(this)),
+      List1(new QListView(this)),
+      lblclick(new QLabel(QStringLiteral("Double Click to Select an Item"), this)),
+      lblcount(new QLineEdit(this)), cmdcancel(new QPushButton(QStringLiteral("&Cancel"), this)),
+      program_(program), model_(new QStringListModel(this))
+{
+    setWindowTitle(QStringLiteral("Find Record"));
+    lbltable->setObjectName(QStringLiteral("lbltable"));
+    txtfind->setObjectName(QStringLiteral("txtfind"));
+    List1->setObjectName(QStringLiteral("List1"));
+    lblclick->setObjectName(QStringLiteral("lblclick"));
+    lblcount->setObjectName(QStringLiteral("lblcount"));
+    cmdcancel->setObjectName(QStringLiteral("cmdcancel"));
+
+    List1->setModel(model_);
+    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setUniformItemSizes(true); // keeps long lists fast
+    lblcount->setReadOnly(true);
+    lblcount->setFrame(false);
+    // Enter in the search box must not press Cancel.
+    cmdcancel->setAutoDefault(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lbltable);
+    layout->addWidget(txtfind);
+    layout->addWidget(List1);
+    layout->addWidget(lblclick);
+    layout->addWidget(lblcount);
+    layout->addWidget(cmdcancel, 0, Qt::AlignRight);
+
+    connect(txtfind, &QLineEdit::textChanged, this, &frmfind::selectstring);
+    connect(List1, &QListView::doubleClicked, this, &frmfind::choose);
+    connect(cmdcancel, &QPushButton::clicked, this, &frmfind::reject);
+}
+
+void frmfind::recordsource(const QString& sql, const db::Params& params)
+{
+    // A plain forward read: the list only shows values, and DISTINCT queries stay correct.
+    db::Statement statement = program_.dbconn.prepare(sql.toStdString());
+    statement.bindAll(params);
+    QStringList records;
+    while (statement.step())
+        records.append(QString::fromStdString(statement.column(0).toText()));
+    records_ = std::move(records);
+}
+
+void frmfind::addcaption(const QString& text)
+{
+    lbltable->setText(text);
+}
+
+void frmfind::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    List1->setEnabled(false);
+    if (!records_.isEmpty()) {
+        const WaitCursor wait;
+        model_->setStringList(records_);
+        List1->setEnabled(true);
+    }
+    lblcount->setText(QStringLiteral("There are %1 records").arg(records_.size()));
+}
+
+void frmfind::selectstring(const QString& text)
+{
+    // The first entry in list order that begins with the text, ignoring letter case.
+    const auto match = std::find_if(records_.cbegin(), records_.cend(), [&](const QString& entry) {
+        return entry.startsWith(text, Qt::CaseInsensitive);
+    });
+    if (match == records_.cend())
+        return;
+    const QModelIndex index = model_->index(static_cast<int>(match - records_.cbegin()));
+    List1->setCurrentIndex(index);
+    List1->scrollTo(index);
+}
+
+void frmfind::choose(const QModelIndex& index)
+{
+    program_.findresult = index.data().toString();
+    release();
+    accept();
+}
+
+void frmfind::reject()
+{
+    program_.findresult.clear();
+    release();
+    QDialog::reject();
+}
+
+void frmfind::release()
+{
+    records_.clear();
+    model_->setStringList({});
+}
+
+QString showfind(Program& program, QWidget* parent, const QString& caption, const QString& sql)
+{
+    program.findresult.clear();
+    frmfind find(program, parent);
+    find.addcaption(caption);
+    find.recordsource(sql);
+    find.exec();
+    QCoreApplication::processEvents();
+    return program.findresult;
+}
+
+} // namespace vtr::common

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "db/value.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QModelIndex;
+class QPushButton;
+class QStringListModel;
+
+namespace vtr::common {
+
+class Program;
+
+// Lets the user pick one value from the first column of a query. A double-click puts the
+// entry in the program's findresult; Cancel or closing the window empties it.
+class frmfind : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmfind(Program& program, QWidget* parent = nullptr);
+
+    // Runs the query at once on the program's connection; the list shows its first column.
+    // Throws db::Error when the query fails.
+    void recordsource(const QString& sql, const db::Params& params = {});
+    void addcaption(const QString& text);
+
+    QLabel* lbltable;
+    QLineEdit* txtfind;
+    QListView* List1;
+    QLabel* lblclick;
+    QLineEdit* lblcount;
+    QPushButton* cmdcancel;
+
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void selectstring(const QString& text);
+    void choose(const QModelIndex& index);
+    void release();
+
+    Program& program_;
+    QStringList records_;
+    QStringListModel* model_;
+};
+
+// The calling order every caller follows: empties findresult, shows the window modally
+// and returns findresult.
+QString showfind(Program& program, QWidget* parent, const QString& caption, const QString& sql);
+
+} // namespace vtr::common

@@ -1,0 +1,141 @@
+#include "common/program.h"
+
+#include "common/inifile.h"
+
+#include "db/error.h"
+#include "db/key.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QWidget>
+
+namespace vtr::common {
+
+namespace {
+
+std::filesystem::path toPath(const QString& path)
+{
+    return std::filesystem::path(path.toStdString());
+}
+
+void setReason(QString* reason, const QString& text)
+{
+    if (reason != nullptr)
+        *reason = text;
+}
+
+} // namespace
+
+ProgramIdentity clientIdentity()
+{
+    return {QStringLiteral("VTR - Client"), QStringLiteral("VTR Client"),
+            QStringLiteral("vtrclient.ini"), true, clientFieldColours()};
+}
+
+ProgramIdentity administratorIdentity()
+{
+    return {QStringLiteral("VTR - Administrator"), QStringLiteral("VTR Administrator"),
+            QStringLiteral("vtradmin.ini"), false, administratorFieldColours()};
+}
+
+Program::Program(ProgramIdentity identity, Platform platform)
+    : identity_(std::move(identity)), platform_(std::move(platform))
+{
+    inipath = QDir(platform_.installFolder).filePath(identity_.ininame);
+}
+
+QMessageBox::StandardButton Program::message(QWidget* parent, const Message& message) const
+{
+    return platform_.messages.show(parent, message);
+}
+
+std::string Program::databaseKey() const
+{
+    return db::databaseKey(toPath(platform_.installFolder));
+}
+
+bool Program::opendatabase(QString* reason)
+{
+    closedatabase();
+    try {
+        if (fileNameOnDisk(dbpath) != kDatabaseFileName) {
+            setReason(
+                reason,
+                QStringLiteral("%1 is not a file named exactly %2").arg(dbpath, kDatabaseFileName));
+            return false;
+        }
+        dbconn = db::Connection::open(toPath(dbpath), databaseKey());
+        return dbconn.isOpen();
+    } catch (const std::exception& e) {
+        setReason(reason, QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
+void Program::openfromini(QWidget* parent)
+{
+    closedatabase();
+    const QString willClose = QStringLiteral(", the %1 will now close").arg(identity_.title);
+    QString line;
+    try {
+        line = readini(inipath).databasePath;
+    } catch (const IniError& e) {
+        stopStartup(parent, {identity_.name, MessageIcon::Critical,
+                             QString::fromStdString(e.what()) + willClose});
+        return;
+    }
+    if (fileNameOnDisk(line) != kDatabaseFileName) {
+        stopStartup(parent, {QStringLiteral("Database is missing"), MessageIcon::Exclamation,
+                             QStringLiteral("The system database cannot be found at ") + line +
+                                 QStringLiteral(". VTR administrator will now close")});
+        return;
+    }
+    try {
+        dbconn = db::Connection::open(toPath(line), databaseKey());
+    } catch (const db::Error& e) {
+        stopStartup(parent, {identity_.name, MessageIcon::Critical,
+                             QStringLiteral("There is a problem with the system database, please "
+                                            "check the system database"),
+                             QMessageBox::Ok, QString::fromStdString(e.what())});
+    }
+}
+
+void Program::stopStartup(QWidget* parent, const Message& shown)
+{
+    message(parent, shown);
+    startok = false;
+    unloadallforms();
+}
+
+void Program::closedatabase() noexcept
+{
+    mainrs.reset();
+    dbconn.close();
+}
+
+void Program::writeini(QString& path) const
+{
+    path = collapseDoubledSeparators(path);
+    saveini(inipath, {path});
+}
+
+void Program::writeini(QString& path, const QString& lastlogin) const
+{
+    path = collapseDoubledSeparators(path);
+    saveini(inipath, {path, lastlogin});
+}
+
+void unloadallforms()
+{
+    // Closing one window may delete others with it.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        windows.append(window);
+    for (const QPointer<QWidget>& window : windows) {
+        if (window)
+            window->close();
+    }
+}
+
+} // namespace vtr::common

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <span>
+
+class QPushButton;
+
+// Button masks: character i ("1" enabled, anything else disabled) is the state of
+// cmdbutton[i]. The record bar is New, Save, Cancel, |<, <, Edit, >, >|, Find, Exit.
+
+namespace vtr::common {
+
+// While a new or existing record is being edited.
+inline const QString kEditingMask = QStringLiteral("0110000000");
+
+// The record bar's navigation mask at 1-based `position` of `count` records. Empty when the
+// position is outside the records, which leaves the buttons as they are.
+QString recordbarmask(int position, int count);
+
+// Applies `mask` (blanks around it ignored) to the window's button row and paints the
+// result at once. Buttons beyond the mask's end keep their state.
+void setbuttons(std::span<QPushButton* const> cmdbutton, QStringView mask);
+
+} // namespace vtr::common
