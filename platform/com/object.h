@@ -25,14 +25,16 @@ template <typename Itf> struct UnknownEntries
 
 template <typename Itf> struct DispatchEntries
 {
+    using NamesEntry = HRESULT (*)(Itf*, const GUID*, OLECHAR**, std::uint32_t, std::uint32_t,
+                                   std::int32_t*);
+    using InvokeEntry = HRESULT (*)(Itf*, std::int32_t, const GUID*, std::uint32_t, std::uint16_t,
+                                    void*, VARIANT*, void*, std::uint32_t*);
+
     UnknownEntries<Itf> unknown;
     HRESULT (*GetTypeInfoCount)(Itf*, std::uint32_t*);
     HRESULT (*GetTypeInfo)(Itf*, std::uint32_t, std::uint32_t, void**);
-    HRESULT (*GetIDsOfNames)
-    (Itf*, const GUID*, OLECHAR**, std::uint32_t, std::uint32_t, std::int32_t*);
-    HRESULT (*Invoke)
-    (Itf*, std::int32_t, const GUID*, std::uint32_t, std::uint16_t, void*, VARIANT*, void*,
-     std::uint32_t*);
+    NamesEntry GetIDsOfNames;
+    InvokeEntry Invoke;
 };
 
 // Reference counting and interface lookup for an object of class Object with table
