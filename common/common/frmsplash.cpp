@@ -2,13 +2,17 @@
 
 #include "common/program.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace vtr::common {
 
@@ -17,6 +21,7 @@ namespace {
 const QUrl kWebsite(QStringLiteral("https://korvane.example/"));
 constexpr int kTwipsAboveCentre = 500;
 constexpr int kTwipsPerInch = 1440;
+constexpr qint64 kExposeWaitMs = 1000;
 
 QPixmap productPicture()
 {
@@ -101,6 +106,23 @@ void frmsplash::placeAboveCentre()
         kTwipsAboveCentre * static_cast<int>(screen->logicalDotsPerInchY()) / kTwipsPerInch;
     move(area.x() + (area.width() - width()) / 2,
          area.y() + (area.height() - height()) / 2 - aboveCentre);
+}
+
+void frmsplash::showPainted()
+{
+    show();
+    // A window is painted only once the window system has exposed it; start-up blocks
+    // right after this, so wait briefly for that here.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if ((windowHandle() != nullptr && windowHandle()->isExposed()) ||
+            waited.elapsed() >= kExposeWaitMs)
+            break;
+        QThread::msleep(5);
+    }
+    repaint();
 }
 
 void frmsplash::setprogress(const QString& text)

@@ -18,6 +18,8 @@ public:
     frmsplash(Program& program, bool ShowAsSplash, QWidget* parent = nullptr);
 
     bool ShowAsSplash() const { return showAsSplash_; }
+    // Shows the window without blocking and paints it at once.
+    void showPainted();
     // Puts `text` on the progress line and paints it at once, so it shows while busy.
     void setprogress(const QString& text);
 

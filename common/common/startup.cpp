@@ -19,12 +19,6 @@ QString willClose(const Program& program)
     return QStringLiteral(", the %1 will now close").arg(program.identity().title);
 }
 
-void showAgain(frmsplash& splash)
-{
-    splash.show();
-    splash.repaint();
-}
-
 void stop(Program& program, frmsplash& splash, const Message& message)
 {
     program.message(&splash, message);
@@ -36,7 +30,7 @@ void locatedatabase(Program& program, frmsplash& splash)
     splash.setprogress(QStringLiteral("Locating database..."));
     splash.hide();
     frmgetfile(program).exec();
-    showAgain(splash);
+    splash.showPainted();
     if (program.dbpath.isEmpty()) {
         stop(program, splash,
              {QStringLiteral("No Database"), MessageIcon::Exclamation,
@@ -99,14 +93,14 @@ void showagreement(Program& program, frmsplash& splash)
 {
     splash.hide();
     frmfirstrun(program).exec();
-    showAgain(splash);
+    splash.showPainted();
 }
 
 bool startup(Program& program, const StartupSteps& steps)
 {
     program.startok = true;
     frmsplash splash(program, true);
-    showAgain(splash);
+    splash.showPainted();
     try {
         runSequence(program, splash, steps);
     } catch (const std::exception& e) {

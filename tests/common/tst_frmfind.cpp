@@ -1,0 +1,199 @@
+#include "common/frmfind.h"
+#include "common/program.h"
+
+#include "support/modal.h"
+#include "support/scriptedplatform.h"
+#include "support/tempdatabase.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+using namespace vtr;
+using namespace vtr::common;
+
+namespace {
+
+// A program connected to a database whose tracking references and designers are given.
+struct FindFixture
+{
+    explicit FindFixture(const std::vector<db::Value>& references)
+        : desk(QString::fromStdString(db.folder().string())),
+          program(clientIdentity(), desk.platform())
+    {
+        program.dbconn = db.open();
+        int id = 0;
+        for (const db::Value& reference : references) {
+            ++id;
+            program.dbconn.execute(
+                "INSERT INTO tracking (tracking_id, reference, designer, user, publication, "
+                "noofimages, source_id, status, complete, editor) "
+                "VALUES (?, ?, ?, 'u', 'p', 0, 0, 's', 0, 'e')",
+                {id, reference, id % 2 == 0 ? "Adams" : "Baker"});
+        }
+    }
+
+    test::TempDatabase db;
+    test::ScriptedPlatform desk;
+    Program program;
+};
+
+const char* const kReferences = "SELECT reference FROM tracking ORDER BY tracking_ID";
+
+QString selected(const frmfind& find)
+{
+    return find.List1->currentIndex().data().toString();
+}
+
+} // namespace
+
+class tst_frmfind : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void showsPromptRowsAndCount()
+    {
+        FindFixture fixture({"Adams", "Baker", db::Value(), "Carter"});
+        frmfind find(fixture.program);
+        find.addcaption(QStringLiteral("Please enter the first part of the reference number"));
+        find.recordsource(kReferences);
+        find.show();
+
+        QCOMPARE(find.windowTitle(), QStringLiteral("Find Record"));
+        QCOMPARE(find.lbltable->text(),
+                 QStringLiteral("Please enter the first part of the reference number"));
+        QCOMPARE(find.lblclick->text(), QStringLiteral("Double Click to Select an Item"));
+        QCOMPARE(find.cmdcancel->text(), QStringLiteral("&Cancel"));
+        QVERIFY(find.List1->isEnabled());
+        const QAbstractItemModel* model = find.List1->model();
+        QCOMPARE(model->rowCount(), 4);
+        QCOMPARE(model->index(2, 0).data().toString(), QString()); // a null reference
+
+        QTest::keyClicks(find.txtfind, QStringLiteral("zz"));
+        QCOMPARE(find.lblcount->text(), QStringLiteral("There are 4 records"));
+    }
+
+    void typeAheadSelectsFirstMatchIgnoringCase_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("b") << QStringList{"b"} << "Baker";
+        QTest::newRow("upper case") << QStringList{"BAKEW"} << "Bakewell";
+        QTest::newRow("first in list order wins") << QStringList{"bak"} << "Baker";
+        QTest::newRow("no match keeps the selection") << QStringList{"b", "bz"} << "Baker";
+        QTest::newRow("no match, nothing selected") << QStringList{"z"} << QString();
+        QTest::newRow("emptied box") << QStringList{"c", ""} << "Adams";
+    }
+
+    void typeAheadSelectsFirstMatchIgnoringCase()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, expected);
+        FindFixture fixture({"Adams", "Baker", "Bakewell", "Carter", "baker"});
+        frmfind find(fixture.program);
+        find.recordsource(kReferences);
+        find.show();
+
+        for (const QString& text : typed)
+            find.txtfind->setText(text);
+        QCOMPARE(selected(find), expected);
+        QCOMPARE(find.List1->model()->rowCount(), 5); // never filtered
+    }
+
+    void typingInTheBoxSelects()
+    {
+        FindFixture fixture({"Adams", "Baker"});
+        frmfind find(fixture.program);
+        find.recordsource(kReferences);
+        find.show();
+        QTest::keyClicks(find.txtfind, QStringLiteral("b"));
+        QCOMPARE(selected(find), QStringLiteral("Baker"));
+    }
+
+    void doubleClickChoosesAndCloses_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("value") << 1 << "Baker";
+        QTest::newRow("null entry") << 0 << QString();
+    }
+
+    void doubleClickChoosesAndCloses()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, result);
+        FindFixture fixture({db::Value(), "Baker"});
+        fixture.program.findresult = QStringLiteral("stale");
+        frmfind find(fixture.program);
+        find.recordsource(kReferences);
+        find.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&find));
+
+        const QModelIndex index = find.List1->model()->index(row, 0);
+        const QPoint centre = find.List1->visualRect(index).center();
+        QTest::mouseClick(find.List1->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(find.List1->viewport(), Qt::LeftButton, {}, centre);
+
+        QCOMPARE(fixture.program.findresult, result);
+        QVERIFY(!find.isVisible());
+        QCOMPARE(find.result(), int(QDialog::Accepted));
+    }
+
+    void cancelAfterTypingChoosesNothing()
+    {
+        FindFixture fixture({"Adams", "Baker"});
+        fixture.program.findresult = QStringLiteral("stale");
+        frmfind find(fixture.program);
+        find.recordsource(kReferences);
+        find.show();
+        QTest::keyClicks(find.txtfind, QStringLiteral("bak"));
+        find.cmdcancel->click();
+
+        QVERIFY(fixture.program.findresult.isEmpty());
+        QVERIFY(!find.isVisible());
+        QCOMPARE(find.result(), int(QDialog::Rejected));
+    }
+
+    void emptyQueryGivesDisabledListAndZero()
+    {
+        FindFixture fixture({});
+        frmfind find(fixture.program);
+        find.recordsource(kReferences);
+        find.show();
+        QVERIFY(!find.List1->isEnabled());
+        QCOMPARE(find.List1->model()->rowCount(), 0);
+        QCOMPARE(find.lblcount->text(), QStringLiteral("There are 0 records"));
+    }
+
+    void distinctQueryListsEachValueOnce()
+    {
+        FindFixture fixture({"R1", "R2", "R3", "R4"});
+        frmfind find(fixture.program);
+        find.recordsource(
+            QStringLiteral("Select distinct designer From tracking order by designer"));
+        find.show();
+        QCOMPARE(find.lblcount->text(), QStringLiteral("There are 2 records"));
+        QCOMPARE(find.List1->model()->index(1, 0).data().toString(), QStringLiteral("Baker"));
+    }
+
+    void showfindRunsModallyAndReturnsTheChoice()
+    {
+        FindFixture fixture({"Adams", "Baker"});
+        test::ModalAnswer pick([](QWidget& window) {
+            auto* find = qobject_cast<frmfind*>(&window);
+            QVERIFY(find != nullptr);
+            find->txtfind->setText(QStringLiteral("a"));
+            emit find->List1->doubleClicked(find->List1->currentIndex());
+        });
+        QCOMPARE(showfind(fixture.program, nullptr, QStringLiteral("Please select an agent"),
+                          QString::fromLatin1(kReferences)),
+                 QStringLiteral("Adams"));
+        QVERIFY(pick.answered());
+    }
+};
+
+QTEST_MAIN(tst_frmfind)
+#include "tst_frmfind.moc"
