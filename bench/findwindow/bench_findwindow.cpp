@@ -74,8 +74,7 @@ int main(int argc, char** argv)
     fill(program.dbconn);
 
     std::printf("%d tracking references, median of %d runs\n", kRecords, kRuns);
-    std::printf("%-44s %13s %13s %8s   %s\n", "operation", "find window", "floor", "ratio",
-                "goal");
+    std::printf("%-44s %13s %13s %8s   %s\n", "operation", "find window", "floor", "ratio", "goal");
 
     const double query = medianMs([&] {
         db::Statement s = program.dbconn.prepare(kQuery);
