@@ -58,12 +58,6 @@ protected:
     }
 };
 
-QObject& comboLock()
-{
-    static auto* lock = new ComboLock(QCoreApplication::instance());
-    return *lock;
-}
-
 void setLocked(QWidget& control, bool locked)
 {
     if (auto* line = qobject_cast<QLineEdit*>(&control)) {
@@ -73,8 +67,9 @@ void setLocked(QWidget& control, bool locked)
     } else if (auto* rich = qobject_cast<QTextEdit*>(&control)) {
         rich->setReadOnly(locked);
     } else if (auto* combo = qobject_cast<QComboBox*>(&control)) {
+        if (!combo->property(kLockedProperty).isValid())
+            combo->installEventFilter(new ComboLock(combo));
         combo->setProperty(kLockedProperty, locked);
-        combo->installEventFilter(&comboLock());
         if (combo->lineEdit() != nullptr)
             combo->lineEdit()->setReadOnly(locked);
     }
