@@ -250,6 +250,25 @@ private slots:
         QCOMPARE(install.program.dbpath, qpath(db.file()));
     }
 
+    void unwritableIniStopsWithItsReason()
+    {
+        Installation install;
+        std::filesystem::create_directory(install.ini()); // a folder where the file belongs
+        const test::TempDatabase db;
+        install.desk.files.choose(qpath(db.file()));
+        const auto agree = answerAgreement(true);
+
+        QVERIFY(!startup(install.program, install.steps()));
+        QCOMPARE(install.desk.messages.shown().size(), 1u);
+        const QString shown = test::describe(install.desk.messages.shown().front());
+        QVERIFY2(
+            shown.startsWith(QStringLiteral("VTR Client | critical | The initialisation file ") +
+                             qpath(install.ini()) + QStringLiteral(" cannot be written")),
+            qPrintable(shown));
+        QVERIFY(shown.endsWith(QStringLiteral(", the VTR - Client will now close")));
+        QCOMPARE(install.logins, 0);
+    }
+
     void failingDialogIsReportedAsNoDatabase()
     {
         Installation install;
