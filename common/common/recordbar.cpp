@@ -7,19 +7,37 @@
 
 namespace vtr::common {
 
+QString RecordMasks::browsing(int position, int count) const
+{
+    // Tested in this order, a later match winning.
+    QString mask;
+    if (position == 1 && position < count)
+        mask = first;
+    if (1 < position && position < count)
+        mask = middle;
+    if (position == count && position > 1)
+        mask = last;
+    if (count == 1)
+        mask = single;
+    if (count == 0)
+        mask = none;
+    return mask;
+}
+
+const RecordMasks& recordbarmasks()
+{
+    static const RecordMasks masks{kEditingMask,
+                                   QStringLiteral("1000011111"),
+                                   QStringLiteral("1001111111"),
+                                   QStringLiteral("1001110011"),
+                                   QStringLiteral("1000010001"),
+                                   QStringLiteral("1000000001")};
+    return masks;
+}
+
 QString recordbarmask(int position, int count)
 {
-    if (position == 1 && position < count)
-        return QStringLiteral("1000011111");
-    if (1 < position && position < count)
-        return QStringLiteral("1001111111");
-    if (position == count && position > 1)
-        return QStringLiteral("1001110011");
-    if (count == 1)
-        return QStringLiteral("1000010001");
-    if (count == 0)
-        return QStringLiteral("1000000001");
-    return {};
+    return recordbarmasks().browsing(position, count);
 }
 
 void setbuttons(std::span<QPushButton* const> cmdbutton, QStringView mask)

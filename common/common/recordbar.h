@@ -15,8 +15,25 @@ namespace vtr::common {
 // While a new or existing record is being edited.
 inline const QString kEditingMask = QStringLiteral("0110000000");
 
-// The record bar's navigation mask at 1-based `position` of `count` records. Empty when the
-// position is outside the records, which leaves the buttons as they are.
+// The masks of a button row that moves through records, one for each situation.
+struct RecordMasks
+{
+    QString editing; // a new or existing record is being edited
+    QString first;   // the first of several records
+    QString middle;  // neither the first nor the last
+    QString last;    // the last of several records
+    QString single;  // exactly one record
+    QString none;    // no records
+
+    // The mask at 1-based `position` of `count` records. Empty when the position is outside
+    // the records, which leaves the buttons as they are.
+    QString browsing(int position, int count) const;
+};
+
+// The standard masks of the ten-button record bar.
+const RecordMasks& recordbarmasks();
+
+// The record bar's navigation mask at 1-based `position` of `count` records.
 QString recordbarmask(int position, int count);
 
 // Applies `mask` (blanks around it ignored) to the window's button row and paints the

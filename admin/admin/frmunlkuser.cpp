@@ -1,0 +1,24 @@
+#include "admin/frmunlkuser.h"
+
+namespace vtr::admin {
+
+frmunlkuser::frmunlkuser(common::Program& program, QWidget* parent)
+    : LockList(
+          program,
+          {QStringLiteral("Unlock User Account"),
+           "SELECT * FROM userinfo WHERE status = 1",
+           {{{"login", QStringLiteral("Login")},
+             {"first_name", QStringLiteral("First Name")},
+             {"last_name", QStringLiteral("Last Name")},
+             {"workstation", QStringLiteral("Workstation")}}},
+           {QStringLiteral("Account %1 of %2"), QStringLiteral("There are no locked accounts"), {}},
+           QStringLiteral("Are you sure you want to unlock this account? If the accout is "
+                          "still is use any unsaved work will be lost"),
+           QStringLiteral("Unlock User?"),
+           "status",
+           "workstation"},
+          parent)
+{
+}
+
+} // namespace vtr::admin

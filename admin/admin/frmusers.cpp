@@ -1,0 +1,220 @@
+#include "admin/frmusers.h"
+
+#include "common/command.h"
+#include "common/fieldmodes.h"
+#include "common/program.h"
+#include "common/recordform.h"
+
+#include "auth/password.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace vtr::admin {
+
+using common::MessageIcon;
+
+namespace {
+
+constexpr int kDeactivated = 2;
+
+const common::RecordMasks kMasks{common::kEditingMask,         QStringLiteral("1000011111"),
+                                 QStringLiteral("1001111111"), QStringLiteral("1001110011"),
+                                 QStringLiteral("1000010011"), QStringLiteral("1000000001")};
+
+const common::CounterTexts kCounter{QStringLiteral("User %1 of %2"),
+                                    QStringLiteral("There are no users set up"),
+                                    QStringLiteral("Adding new a user")};
+
+void paintBackground(QWidget& widget, const QColor& colour)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, colour);
+    widget.setPalette(palette);
+}
+
+} // namespace
+
+frmusers::frmusers(common::Program& program, QWidget* parent)
+    : QWidget(parent), lblstatus(new QLabel(this)), lblreccount(new QLabel(this)), program_(program)
+{
+    setWindowTitle(QStringLiteral("User Maintenance"));
+    for (QLineEdit*& box : txtbox) {
+        box = new QLineEdit(this);
+        box->setMaxLength(15);
+    }
+    for (std::size_t i = 0; i < 4; ++i)
+        txtbox[i]->setProperty(common::kTagProperty, QStringLiteral("2"));
+    txtbox[3]->setEchoMode(QLineEdit::Password);
+    txtbox[4]->hide();
+    lblstatus->setAutoFillBackground(true);
+    const std::array<const char*, 10> captions{"&Add User", "&Save", "&Cancel", "|<",      "<",
+                                               "&Edit",     ">",     ">|",      "Disable", "E&xit"};
+    for (std::size_t i = 0; i < cmdbutton.size(); ++i)
+        cmdbutton[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
+    buildLayout();
+
+    program.mainrs = db::Recordset::open(program.dbconn, "Select * From userinfo");
+    form_ = new common::RecordForm(*this, program,
+                                   {cmdbutton, {3, 4, 6, 7}, lblreccount, kMasks, kCounter});
+    form_->bind(txtbox[0], "login");
+    form_->bind(txtbox[1], "first_name");
+    form_->bind(txtbox[2], "last_name");
+    form_->bind(txtbox[4], "status");
+    connect(form_, &common::RecordForm::positionshown, this, &frmusers::showstatus);
+    form_->setrecordset(*program.mainrs);
+    cmdbutton[0]->setFocus();
+
+    connect(cmdbutton[0], &QPushButton::clicked, this, &frmusers::adduser);
+    connect(cmdbutton[1], &QPushButton::clicked, this, &frmusers::saveuser);
+    connect(cmdbutton[2], &QPushButton::clicked, this, &frmusers::canceluser);
+    connect(cmdbutton[5], &QPushButton::clicked, this, &frmusers::edituser);
+    connect(cmdbutton[8], &QPushButton::clicked, this, &frmusers::togglestatus);
+    connect(cmdbutton[9], &QPushButton::clicked, this, &frmusers::close);
+}
+
+void frmusers::buildLayout()
+{
+    auto* layout = new QGridLayout(this);
+    const std::array<const char*, 4> labels{"Login", "First Name", "Last Name", "Password"};
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const int row = static_cast<int>(i);
+        layout->addWidget(new QLabel(QString::fromUtf8(labels[i]), this), row, 0);
+        layout->addWidget(txtbox[i], row, 1);
+    }
+    layout->addWidget(lblstatus, 0, 2);
+    layout->addWidget(lblreccount, 4, 0, 1, 3);
+    auto* bar = new QHBoxLayout;
+    for (QPushButton* button : cmdbutton)
+        bar->addWidget(button);
+    layout->addLayout(bar, 5, 0, 1, 3);
+}
+
+void frmusers::showstatus()
+{
+    txtbox[3]->clear();
+    askpassword(true);
+    db::Recordset& rs = form_->recordset();
+    if (rs.recordCount() == 0 || rs.bof() || rs.eof()) {
+        lblstatus->clear();
+        paintBackground(*lblstatus, palette().color(QPalette::Button));
+        return;
+    }
+    const bool deactivated = rs.field("status").toInt() == kDeactivated;
+    lblstatus->setText(deactivated ? QStringLiteral("Deactivated") : QStringLiteral("Active"));
+    paintBackground(*lblstatus,
+                    deactivated ? QColor(255, 0, 0) : palette().color(QPalette::Button));
+    cmdbutton[8]->setText(deactivated ? QStringLiteral("Enable") : QStringLiteral("Disable"));
+}
+
+void frmusers::askpassword(bool required)
+{
+    // An existing account keeps its password unless a new one is typed.
+    txtbox[3]->setProperty(common::kTagProperty,
+                           required ? QStringLiteral("2") : QStringLiteral("1"));
+    txtbox[3]->setPlaceholderText(required ? QString()
+                                           : QStringLiteral("Leave empty to keep the password"));
+}
+
+void frmusers::adduser()
+{
+    common::runcommand(program_, this, [this] {
+        askpassword(true);
+        form_->addnew({{"status", 0}});
+        lblstatus->clear();
+        paintBackground(*lblstatus, palette().color(QPalette::Button));
+        txtbox[0]->setFocus();
+    });
+}
+
+void frmusers::edituser()
+{
+    askpassword(false);
+    form_->edit();
+    // The log-in ID never changes once saved.
+    txtbox[0]->setReadOnly(true);
+    QPalette palette = txtbox[0]->palette();
+    palette.setColor(QPalette::Base, program_.identity().colours.browsing);
+    txtbox[0]->setPalette(palette);
+    txtbox[1]->setFocus();
+}
+
+bool frmusers::valid()
+{
+    if (!common::checkrequired(*this, program_.platform().messages))
+        return false;
+    const QString login = txtbox[0]->text();
+    if (form_->state() == common::RecordForm::State::Adding) {
+        // The column compares without regard to letter case, so SMITH and smith are one ID.
+        const bool used =
+            program_.dbconn
+                .scalar("SELECT count(*) FROM userinfo WHERE login = ?", {login.toStdString()})
+                .toInt() > 0;
+        txtbox[0]->setFocus();
+        if (used) {
+            program_.message(this, {QStringLiteral("Data error"), MessageIcon::Information,
+                                    QStringLiteral("The login ID you have selected is already "
+                                                   "being used")});
+            return false;
+        }
+    }
+    if (!common::validalnum(login)) {
+        program_.message(this, {QStringLiteral("Data error"), MessageIcon::Information,
+                                QStringLiteral("The login ID you have selected is not valid, "
+                                               "please read the manual for more information")});
+        txtbox[0]->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void frmusers::saveuser()
+{
+    common::runcommand(program_, this, [this] {
+        if (!valid())
+            return;
+        const QString password = txtbox[3]->text();
+        if (!password.isEmpty())
+            form_->recordset().setField("password", auth::hashPassword(password.toStdString()));
+        form_->save();
+        cmdbutton[0]->setFocus();
+    });
+}
+
+void frmusers::canceluser()
+{
+    common::runcommand(program_, this, [this] {
+        form_->cancel();
+        cmdbutton[0]->setFocus();
+    });
+}
+
+void frmusers::togglestatus()
+{
+    common::runcommand(program_, this, [this] {
+        db::Recordset& rs = form_->recordset();
+        rs.setField("status", rs.field("status").toInt() == kDeactivated ? 0 : kDeactivated);
+        try {
+            rs.update();
+        } catch (...) {
+            // Show the account as it is now; the message says why nothing changed.
+            rs.cancelUpdate();
+            rs.refresh();
+            form_->showposition();
+            throw;
+        }
+        form_->showposition();
+    });
+}
+
+void frmusers::closeEvent(QCloseEvent* event)
+{
+    program_.mainrs.reset();
+    QWidget::closeEvent(event);
+}
+
+} // namespace vtr::admin

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "common/recordform.h"
+
+#include <QWidget>
+
+#include <array>
+#include <string>
+#include <utility>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vtr::common {
+class Program;
+}
+
+namespace vtr::admin {
+
+// What sets one list of locks apart: its rows, its columns and its texts.
+struct LockKind
+{
+    QString title;
+    std::string query;
+    std::array<std::pair<std::string, QString>, 4> fields; // column, label
+    common::CounterTexts counter;
+    QString question;
+    QString questionTitle;
+    std::string lockColumn;   // set back to 0
+    std::string holderColumn; // set back to the empty string
+};
+
+// Lists the locks a client left behind and releases them one at a time, after asking.
+class LockList : public QWidget
+{
+    Q_OBJECT
+
+public:
+    std::array<QLabel*, 4> lblinfo;
+    std::array<QLineEdit*, 4> txtbox;
+    QLabel* lblreccount;
+    std::array<QPushButton*, 6> cmdbutton; // |<, <, Unlock, >, >|, Exit
+    QPushButton* cmdrefresh;
+
+protected:
+    // Opens the program's shared record set on the locked rows. Throws db::Error.
+    LockList(common::Program& program, LockKind kind, QWidget* parent);
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildLayout();
+    void unlock();
+    void refresh();
+    void reread();
+
+    common::Program& program_;
+    const LockKind kind_;
+    common::RecordForm* form_;
+};
+
+} // namespace vtr::admin

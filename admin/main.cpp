@@ -1,0 +1,15 @@
+#include "admin/administrator.h"
+
+#include "common/program.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    vtr::common::Program program(vtr::common::administratorIdentity(),
+                                 vtr::common::desktopPlatform());
+    if (!vtr::common::startup(program, vtr::admin::administratorsteps()))
+        return 0;
+    return QApplication::exec();
+}

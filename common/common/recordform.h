@@ -1,0 +1,104 @@
+#pragma once
+
+#include "common/recordbar.h"
+
+#include "db/recordset.h"
+
+#include <QObject>
+#include <QString>
+
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace vtr::common {
+
+class Program;
+
+// The counter line of a record window.
+struct CounterTexts
+{
+    QString position; // "%1" the 1-based position, "%2" the count: "User %1 of %2"
+    QString empty;    // no records
+    QString adding;   // while a new record is being added
+};
+
+// Indexes of the buttons that move to the first, previous, next and last record.
+struct MoveButtons
+{
+    std::size_t first;
+    std::size_t previous;
+    std::size_t next;
+    std::size_t last;
+};
+
+// A window's button row over the records of one record set.
+struct RecordBar
+{
+    std::span<QPushButton* const> cmdbutton;
+    MoveButtons moves;
+    QLabel* counter;
+    RecordMasks masks;
+    CounterTexts texts;
+};
+
+// The browsing, adding and editing states of a data window over one record set: its record
+// bar (masks and moves), its counter and its bound text boxes. The window keeps the record
+// set open and brings the commands that differ between windows (validation, what Save
+// writes beyond the bound boxes); moves are handled here, their failures reported.
+class RecordForm : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Browsing, Adding, Editing };
+    using Fields = std::vector<std::pair<std::string, db::Value>>;
+
+    RecordForm(QWidget& window, const Program& program, RecordBar bar);
+
+    // `box` shows `column` of the shown row; save() writes what was typed into it.
+    void bind(QLineEdit* box, std::string column);
+    // Works on `recordset` from now on. It must outlive its use here.
+    void setrecordset(db::Recordset& recordset);
+    db::Recordset& recordset() const { return *rs_; }
+
+    State state() const { return state_; }
+
+    // Browsing: shows the current row read-only, with the mask and counter for its position.
+    void showposition();
+    // Starts a new record holding `initial`; the bound boxes are unlocked.
+    void addnew(const Fields& initial = {});
+    // Unlocks the bound boxes over the shown record.
+    void edit();
+    // Stores the typed values (a new record, or the changed boxes of the shown one), then
+    // browses from the first record after an addition, or on the same one after an edit.
+    // Throws db::Error with the edit still pending when the database refuses it.
+    void save();
+    // Drops what was typed or the new record and browses from the first record.
+    void cancel();
+
+signals:
+    // After each browsing mask and counter, for what else the window derives from the row.
+    void positionshown();
+
+private:
+    void move(void (db::Recordset::*step)());
+    void connectmove(std::size_t index, void (db::Recordset::*step)());
+    void fill();
+    void unlock(State state);
+
+    QWidget& window_;
+    const Program& program_;
+    RecordBar bar_;
+    db::Recordset* rs_ = nullptr;
+    std::vector<std::pair<QLineEdit*, std::string>> bound_;
+    State state_ = State::Browsing;
+};
+
+} // namespace vtr::common
