@@ -1,0 +1,157 @@
+#include "report/report.h"
+
+#include "db/connection.h"
+#include "report/format.h"
+#include "report/render.h"
+
+#include <QHash>
+
+namespace vtr::report {
+
+namespace {
+
+// The value the queries see: the run's parameter, else the definition's default, else null.
+struct BoundParameter
+{
+    QString text;
+    db::Value value;
+};
+
+BoundParameter bindParameter(const Definition& definition, const QString& given)
+{
+    if (!given.isEmpty() && !definition.parameter)
+        throw Error::inDefinition(definition.file,
+                                  QStringLiteral("it was run with the parameter \"%1\" but "
+                                                 "defines no parameter")
+                                      .arg(given));
+    const QString text =
+        given.isEmpty() && definition.parameter ? definition.parameter->defaultValue : given;
+    if (text.isEmpty())
+        return {};
+    if (definition.parameter->type == ParameterType::Text)
+        return {text, db::Value(text.toStdString())};
+    bool whole = false;
+    const qlonglong number = text.trimmed().toLongLong(&whole);
+    if (whole)
+        return {text, db::Value(std::int64_t{number})};
+    bool real = false;
+    const double fraction = text.trimmed().toDouble(&real);
+    if (!real)
+        throw Error::inDefinition(
+            definition.file,
+            QStringLiteral("\"%1\" expects a number, not \"%2\"").arg(kParameterName, text));
+    return {text, db::Value(fraction)};
+}
+
+// Keeps the queries from writing even on a read-write connection that the caller holds
+// (start of day reads its rows inside its own write transaction).
+class QueryOnly
+{
+public:
+    explicit QueryOnly(const db::Connection& connection)
+        : connection_(connection), wasQueryOnly_(connection.scalar("PRAGMA query_only").toInt())
+    {
+        connection_.executeScript("PRAGMA query_only = 1");
+    }
+    QueryOnly(const QueryOnly&) = delete;
+    QueryOnly& operator=(const QueryOnly&) = delete;
+    ~QueryOnly()
+    {
+        if (wasQueryOnly_)
+            return;
+        try {
+            connection_.executeScript("PRAGMA query_only = 0");
+        } catch (const db::Error&) {
+            // The connection stays unable to write: safe, and the caller's next write says so.
+        }
+    }
+
+private:
+    const db::Connection& connection_;
+    bool wasQueryOnly_;
+};
+
+std::vector<Group> groupRows(const Definition& definition, const Query& query, const Table& table)
+{
+    const qsizetype column = table.columns.indexOf(query.groupBy);
+    if (column < 0)
+        throw Error::inDefinition(definition.file,
+                                  QStringLiteral("query \"%1\" groups by \"%2\", a column it "
+                                                 "does not select")
+                                      .arg(query.name, query.groupBy));
+    std::vector<Group> groups;
+    QHash<QString, std::size_t> byKey;
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        const QString& key = table.rows[i][column];
+        auto found = byKey.find(key);
+        if (found == byKey.end()) {
+            found = byKey.insert(key, groups.size());
+            groups.push_back({key, query.groupLabels.value(key, key), {}});
+        }
+        groups[*found].rows.push_back(static_cast<int>(i));
+    }
+    return groups;
+}
+
+Table readTable(const Definition& definition, const Query& query, const db::Connection& connection,
+                const db::Value& parameter)
+{
+    Table table{query.name, {}, {}, {}};
+    try {
+        db::Statement statement = connection.prepare(query.sql.toStdString());
+        if (query.usesParameter)
+            statement.bind(":" + kParameterName.toStdString(), parameter);
+        std::vector<ColumnFormat> formats;
+        for (int i = 0; i < statement.columnCount(); ++i) {
+            table.columns.append(QString::fromStdString(statement.columnName(i)));
+            formats.push_back(query.format(table.columns.back()));
+        }
+        while (statement.step()) {
+            QStringList row;
+            row.reserve(table.columns.size());
+            for (int i = 0; i < statement.columnCount(); ++i)
+                row.append(formatValue(statement.column(i), formats[static_cast<std::size_t>(i)]));
+            table.rows.push_back(std::move(row));
+        }
+    } catch (const db::Error& e) {
+        throw Error::inDefinition(definition.file,
+                                  QStringLiteral("query \"%1\" failed: %2")
+                                      .arg(query.name, QString::fromStdString(e.what())));
+    }
+    if (!query.groupBy.isEmpty())
+        table.groups = groupRows(definition, query, table);
+    return table;
+}
+
+} // namespace
+
+Report run(const Definition& definition, const db::Connection& connection, const QString& parameter)
+{
+    const BoundParameter bound = bindParameter(definition, parameter);
+    Report report{definition, {}, {}, QDate::currentDate()};
+    {
+        const QueryOnly guard(connection);
+        for (const Query& query : definition.queries)
+            report.tables.push_back(readTable(definition, query, connection, bound.value));
+    }
+    report.html = renderHtml(definition, report.tables, bound.text, report.printed);
+    return report;
+}
+
+Report run(const std::filesystem::path& definitionFile, const std::filesystem::path& databaseFile,
+           const std::string& key, const QString& parameter)
+{
+    const Definition definition = loadDefinition(definitionFile);
+    db::Connection connection;
+    try {
+        connection = db::Connection::open(databaseFile, key, db::OpenMode::ReadOnly);
+    } catch (const db::Error& e) {
+        throw Error::inDefinition(definitionFile,
+                                  QStringLiteral("cannot read the database \"%1\": %2")
+                                      .arg(QString::fromStdString(databaseFile.string()),
+                                           QString::fromStdString(e.what())));
+    }
+    return run(definition, connection, parameter);
+}
+
+} // namespace vtr::report

@@ -1,0 +1,175 @@
+#include "report/viewer.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace vtr::report {
+
+namespace {
+
+constexpr double kZoomStep = 1.25;
+
+class StandardDialogs : public ViewerDialogs
+{
+public:
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& suggestedName,
+                         const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, caption, suggestedName, filter);
+    }
+
+    bool setUpPrinter(QWidget* parent, QPrinter& printer) override
+    {
+        QPrintDialog dialog(&printer, parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+
+    void showError(QWidget* parent, const QString& message) override
+    {
+        QMessageBox::critical(parent, QStringLiteral("Report"), message);
+    }
+};
+
+std::filesystem::path toPath(const QString& file)
+{
+    return std::filesystem::path(file.toStdString());
+}
+
+} // namespace
+
+ViewerDialogs& standardViewerDialogs()
+{
+    static StandardDialogs dialogs;
+    return dialogs;
+}
+
+ReportViewer::ReportViewer(Report report, ViewerDialogs& dialogs, QWidget* parent)
+    : QWidget(parent), report_(std::move(report)), dialogs_(dialogs),
+      printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    printer_->setPageLayout(report_.definition.pageLayout);
+    printer_->setDocName(report_.definition.title);
+    preview_ = new QPrintPreviewWidget(printer_.get(), this);
+    position_ = new QLabel(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    addActions();
+    layout->addWidget(preview_);
+    connect(preview_, &QPrintPreviewWidget::paintRequested, this, &ReportViewer::paintPreview);
+    connect(preview_, &QPrintPreviewWidget::previewChanged, this, &ReportViewer::showPagePosition);
+    preview_->updatePreview();
+}
+
+ReportViewer::~ReportViewer() = default;
+
+void ReportViewer::addActions()
+{
+    auto* bar = new QToolBar(this);
+    const auto add = [&](const QString& text, QKeySequence key, void (ReportViewer::*slot)()) {
+        QAction* action = bar->addAction(text);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, slot);
+    };
+    add(tr("First"), QKeySequence::MoveToStartOfDocument, &ReportViewer::firstPage);
+    add(tr("Previous"), QKeySequence::MoveToPreviousPage, &ReportViewer::previousPage);
+    bar->addWidget(position_);
+    add(tr("Next"), QKeySequence::MoveToNextPage, &ReportViewer::nextPage);
+    add(tr("Last"), QKeySequence::MoveToEndOfDocument, &ReportViewer::lastPage);
+    bar->addSeparator();
+    add(tr("Zoom In"), QKeySequence::ZoomIn, &ReportViewer::zoomIn);
+    add(tr("Zoom Out"), QKeySequence::ZoomOut, &ReportViewer::zoomOut);
+    add(tr("Fit Width"), QKeySequence(), &ReportViewer::fitToWidth);
+    bar->addSeparator();
+    add(tr("Print..."), QKeySequence::Print, &ReportViewer::print);
+    add(tr("Export PDF..."), QKeySequence(), &ReportViewer::exportPdf);
+    add(tr("Export CSV..."), QKeySequence(), &ReportViewer::exportCsv);
+    layout()->addWidget(bar);
+}
+
+int ReportViewer::pageCount() const
+{
+    return preview_->pageCount();
+}
+
+int ReportViewer::currentPage() const
+{
+    return preview_->currentPage();
+}
+
+double ReportViewer::zoomFactor() const
+{
+    return preview_->zoomFactor();
+}
+
+void ReportViewer::showPage(int page)
+{
+    preview_->setCurrentPage(std::clamp(page, 1, std::max(1, pageCount())));
+    showPagePosition();
+}
+
+void ReportViewer::zoomIn()
+{
+    preview_->zoomIn(kZoomStep);
+}
+
+void ReportViewer::zoomOut()
+{
+    preview_->zoomOut(kZoomStep);
+}
+
+void ReportViewer::fitToWidth()
+{
+    preview_->fitToWidth();
+}
+
+void ReportViewer::print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(report_.definition.pageLayout);
+    printer.setDocName(report_.definition.title);
+    if (dialogs_.setUpPrinter(this, printer))
+        reportingErrors([&] { paintPages(report_, printer); });
+}
+
+void ReportViewer::exportPdf()
+{
+    const QString file = dialogs_.saveFileName(
+        this, tr("Export to PDF"), report_.definition.title + ".pdf", tr("PDF files (*.pdf)"));
+    if (!file.isEmpty())
+        reportingErrors([&] { writePdf(report_, toPath(file)); });
+}
+
+void ReportViewer::exportCsv()
+{
+    const QString file = dialogs_.saveFileName(
+        this, tr("Export rows to CSV"), report_.definition.title + ".csv", tr("CSV files (*.csv)"));
+    if (!file.isEmpty())
+        reportingErrors([&] { writeCsv(report_, toPath(file)); });
+}
+
+void ReportViewer::paintPreview(QPrinter* printer)
+{
+    reportingErrors([&] { paintPages(report_, *printer); });
+}
+
+void ReportViewer::showPagePosition()
+{
+    position_->setText(tr("Page %1 of %2").arg(currentPage()).arg(pageCount()));
+}
+
+template <typename Write> void ReportViewer::reportingErrors(Write write)
+{
+    try {
+        write();
+    } catch (const Error& e) {
+        dialogs_.showError(this, QString::fromStdString(e.what()));
+    }
+}
+
+} // namespace vtr::report

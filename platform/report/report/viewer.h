@@ -1,0 +1,74 @@
+#pragma once
+
+#include "report/report.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QPrinter;
+class QPrintPreviewWidget;
+
+namespace vtr::report {
+
+// Everything the viewer asks of the user, behind one seam so tests never block.
+class ViewerDialogs
+{
+public:
+    virtual ~ViewerDialogs() = default;
+    // A file name to write, or empty when the user cancels.
+    virtual QString saveFileName(QWidget* parent, const QString& caption,
+                                 const QString& suggestedName, const QString& filter) = 0;
+    // Lets the user choose and set up a printer; false when cancelled.
+    virtual bool setUpPrinter(QWidget* parent, QPrinter& printer) = 0;
+    virtual void showError(QWidget* parent, const QString& message) = 0;
+};
+
+// The platform's file and print dialogs and a critical message box.
+ViewerDialogs& standardViewerDialogs();
+
+// Shows one report's pages: page navigation, zoom, print, export to PDF and to CSV.
+class ReportViewer : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ReportViewer(Report report, ViewerDialogs& dialogs = standardViewerDialogs(),
+                          QWidget* parent = nullptr);
+    ~ReportViewer() override;
+
+    const Report& report() const { return report_; }
+    int pageCount() const;
+    // 1-based, as shown.
+    int currentPage() const;
+    double zoomFactor() const;
+
+    void showPage(int page);
+    void firstPage() { showPage(1); }
+    void previousPage() { showPage(currentPage() - 1); }
+    void nextPage() { showPage(currentPage() + 1); }
+    void lastPage() { showPage(pageCount()); }
+    void zoomIn();
+    void zoomOut();
+    void fitToWidth();
+
+    void print();
+    void exportPdf();
+    void exportCsv();
+
+private:
+    void addActions();
+    void paintPreview(QPrinter* printer);
+    void showPagePosition();
+    // Runs `write`; a failure goes to the user as a message.
+    template <typename Write> void reportingErrors(Write write);
+
+    Report report_;
+    ViewerDialogs& dialogs_;
+    std::unique_ptr<QPrinter> printer_;
+    QPrintPreviewWidget* preview_ = nullptr;
+    QLabel* position_ = nullptr;
+};
+
+} // namespace vtr::report

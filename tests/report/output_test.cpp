@@ -1,0 +1,94 @@
+#include "fixture.h"
+#include "report/report.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace vtr;
+
+namespace {
+
+class Output : public testing::Test
+{
+protected:
+    report::Report runJson(const QString& json)
+    {
+        return report::run(test::writeFile(database.folder(), "out.rpt", json), database.file(),
+                           test::kTestKey);
+    }
+
+    const test::TempDatabase database;
+    const db::Connection connection = database.open();
+};
+
+// Every row lands on exactly one page, and every page says which of how many it is.
+TEST_F(Output, PaginatesByHandWithPageNOfM)
+{
+    constexpr int kRows = 300;
+    for (int i = 1; i <= kRows; ++i)
+        test::insertTracking(
+            connection, 10000 + i,
+            {{"reference", QString("ROW%1").arg(i, 4, 10, QChar('0')).toStdString()}});
+    const report::Report r = runJson(test::definitionJson(
+        "SELECT reference FROM tracking ORDER BY tracking_id",
+        "<table><thead><tr><th>Reference</th></tr></thead>{{#rows}}<tr><td>{{reference}}</td></"
+        "tr>{{/rows}}</table>",
+        R"("page": {"size": "A5", "orientation": "landscape", "margins": 10})"));
+    const auto pdf = database.folder() / "out.pdf";
+    report::writePdf(r, pdf);
+
+    const int pages = test::pdfPageCount(pdf);
+    ASSERT_GT(pages, 2);
+    EXPECT_EQ(test::pdfPageSize(pdf), "595 x 420 pts (A5)") << "A5 landscape";
+    const QString text = test::pdfText(pdf);
+    for (int page = 1; page <= pages; ++page)
+        EXPECT_EQ(text.count(QString("Page %1 of %2").arg(page).arg(pages)), 1) << page;
+    EXPECT_EQ(text.count("Test Report"), pages);
+    EXPECT_EQ(text.count(QRegularExpression("ROW\\d{4}")), kRows);
+    for (int i = 1; i <= kRows; ++i)
+        ASSERT_TRUE(text.contains(QString("ROW%1").arg(i, 4, 10, QChar('0')))) << i;
+    EXPECT_EQ(text.count("Reference"), pages) << "the table heading repeats on every page";
+}
+
+TEST_F(Output, ExportsTheMainRowsAsCsv)
+{
+    test::insertTracking(connection, 10001,
+                         {{"description", "Gulls, \"terns\"\nand skuas"},
+                          {"reference", "Café"},
+                          {"fee1", std::int64_t{1250000}},
+                          {"roughsdue", "2024-03-01 00:00:00"}});
+    test::insertTracking(connection, 10002);
+    const report::Report r = runJson(QStringLiteral(R"({"title": "T", "queries": [
+        {"name": "rows", "sql": "SELECT tracking_id, reference, description, fee1, roughsdue FROM tracking ORDER BY tracking_id",
+         "formats": {"fee1": "money", "roughsdue": "date"}},
+        {"name": "other", "sql": "SELECT 'not exported' AS x"}], "template": "x"})"));
+    const auto csv = database.folder() / "rows.csv";
+    report::writeCsv(r, csv);
+
+    QFile in(QString::fromStdString(csv.string()));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(
+        QString::fromUtf8(in.readAll()),
+        QString::fromUtf8("\xEF\xBB\xBF"
+                          "tracking_id,reference,description,fee1,roughsdue\r\n"
+                          "10001,Café,\"Gulls, \"\"terns\"\"\nand skuas\",£125.00,01/03/2024\r\n"
+                          "10002,,,,\r\n"));
+}
+
+TEST_F(Output, NamesAFileItCannotWrite)
+{
+    const report::Report r = runJson(test::definitionJson("SELECT 1 AS a", "x"));
+    const auto nowhere = database.folder() / "no-such-folder" / "out.pdf";
+    for (const auto write : {&report::writePdf, &report::writeCsv}) {
+        try {
+            write(r, nowhere);
+            ADD_FAILURE() << "wrote into a missing folder";
+        } catch (const report::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(nowhere.string()), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+#include "fixture.h"
+#include "report/report.h"
+
+#include <gtest/gtest.h>
+
+using namespace vtr;
+
+namespace {
+
+const std::filesystem::path kReports = VTR_REPORTS_DIR;
+
+// A small desk: one source with its agent, two records, notes, and a start-of-day list.
+class ShippedReports : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::insertAgent(connection, 80001, "Lens & Co Agency",
+                          {{"contact1", "Priya Shah"}, {"email", "desk@lens.example"}});
+        test::insertSource(connection, 70001, "Harbour Images", 80001,
+                           {{"tel", "01632 960123"}, {"postcode", "TR1 2AB"}});
+        test::insertSource(connection, 70002, "Moor Pictures", 80001);
+        test::insertTracking(connection, 10001,
+                             {{"designer", "Ann O'Neill"},
+                              {"publication", "Birds of Britain"},
+                              {"reference", "BB-001"},
+                              {"description", "Puffin on a cliff"},
+                              {"status", "Commissioned"},
+                              {"fee1", std::int64_t{1250000}},
+                              {"invamt1", std::int64_t{1300000}},
+                              {"invno1", "INV-77"},
+                              {"roughsdue", test::storedDay(0)},
+                              {"imagesdue", test::storedDay(0)},
+                              {"returndate", test::storedDay(-1)},
+                              {"creditline", "© Harbour"}});
+        test::insertTracking(connection, 10002,
+                             {{"designer", "Bob Marsh"},
+                              {"publication", "Trees of Wales"},
+                              {"reference", "TW-002"},
+                              {"source_id", 70002},
+                              {"complete", 1},
+                              {"publicationdate", test::storedDay(0)}});
+        connection.execute(
+            "INSERT INTO notes (tracking_id, note_date, note_taker, note) "
+            "VALUES (10001, '2024-05-06 09:30:00', 'ann', 'Rights cleared for print')");
+        for (const auto& [record, grouping] : {std::pair{10001, 1}, {10001, 3}, {10002, 7}})
+            connection.execute("INSERT INTO sodrpt (tracking_id, grouping) VALUES (?, ?)",
+                               {record, grouping});
+    }
+
+    const test::TempDatabase database;
+    const db::Connection connection = database.open();
+};
+
+struct Expectation
+{
+    const char* file;
+    const char* parameter;
+    QStringList shown;
+    QStringList absent;
+};
+
+TEST_F(ShippedReports, EachRendersItsRowsToPdf)
+{
+    const Expectation cases[] = {
+        {"recdets.rpt",
+         "10001",
+         {"Tracking Record", "Record 10001", "BB-001", "Birds of Britain", "Ann O'Neill",
+          "Puffin on a cliff", test::shownDay(0), test::shownDay(-1), "INV-77", "£125.00",
+          "£130.00", "© Harbour", "Harbour Images", "01632 960123", "Lens & Co Agency",
+          "Priya Shah", "06/05/2024 09:30", "Rights cleared for print"},
+         {"Trees of Wales"}},
+        {"srcdts.rpt",
+         "Harbour Images",
+         {"Source Details", "70001", "TR1 2AB", "01632 960123", "Lens & Co Agency", "Photograph"},
+         {"Moor Pictures"}},
+        {"agdts.rpt",
+         "Lens & Co Agency",
+         {"Agent Details", "80001", "Priya Shah", "desk@lens.example"},
+         {}},
+        {"sod.rpt",
+         "",
+         {"Start Of Day", "Roughs Due (1)", "Images Due (1)", "Publication (1)", "10001", "10002",
+          "Harbour Images"},
+         {"Artwork Due", "Return"}},
+        {"designerhist.rpt",
+         "Ann O'Neill",
+         {"Designer History", "10001", "BB-001", "£125.00", "£130.00", "1 records, 0 complete"},
+         {"10002"}},
+        {"imagehist.rpt",
+         "Moor Pictures",
+         {"Image Supplier History", "10002", "TW-002", "Yes", "1 records, 1 complete"},
+         {"10001"}},
+        {"pubhist.rpt",
+         "Birds of Britain",
+         {"Publication History", "10001", "BB-001", "£125.00"},
+         {"10002"}},
+    };
+    for (const Expectation& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto pdf = database.folder() / (std::string(c.file) + ".pdf");
+        report::renderToPdf(kReports / c.file, database.file(), test::kTestKey, c.parameter, pdf);
+        const QString text = test::pdfText(pdf).simplified();
+        for (const QString& expected :
+             c.shown + QStringList{"Printed " + test::shownDay(0), "Page 1 of 1"})
+            EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
+                                                 << text.toStdString();
+        for (const QString& unexpected : c.absent)
+            EXPECT_FALSE(text.contains(unexpected)) << unexpected.toStdString();
+    }
+}
+
+TEST_F(ShippedReports, SayWhenNothingMatches)
+{
+    connection.execute("DELETE FROM sodrpt");
+    const struct
+    {
+        const char* file;
+        const char* parameter;
+        const char* shown;
+    } cases[] = {
+        {"recdets.rpt", "99999", "There is no tracking record 99999."},
+        {"srcdts.rpt", "Nobody", "There is no source named Nobody."},
+        {"agdts.rpt", "Nobody", "There is no agent named Nobody."},
+        {"sod.rpt", "", "No tracking record has a date of interest today."},
+        {"designerhist.rpt", "Nobody", "No tracking records."},
+    };
+    for (const auto& c : cases) {
+        const auto pdf = database.folder() / "none.pdf";
+        report::renderToPdf(kReports / c.file, database.file(), test::kTestKey, c.parameter, pdf);
+        EXPECT_TRUE(test::pdfText(pdf).simplified().contains(c.shown)) << c.file;
+    }
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+#include "fixture.h"
+#include "report/format.h"
+#include "report/report.h"
+
+#include <gtest/gtest.h>
+
+using namespace vtr;
+
+namespace {
+
+class Run : public testing::Test
+{
+protected:
+    report::Report runText(const QString& sql, const QString& templateText,
+                           const QString& parameter, const QString& extra)
+    {
+        const auto file = test::writeFile(database.folder(), "test.rpt",
+                                          test::definitionJson(sql, templateText, extra));
+        return report::run(file, database.file(), test::kTestKey, parameter);
+    }
+
+    std::string errorOf(const QString& sql, const QString& parameter, const QString& extra)
+    {
+        try {
+            runText(sql, "x", parameter, extra);
+        } catch (const report::Error& e) {
+            return e.what();
+        }
+        return "no error";
+    }
+
+    const test::TempDatabase database;
+    const db::Connection connection = database.open();
+};
+
+const QString kTextParameter = R"("parameter": {"name": "firstparam", "type": "text"})";
+const QString kNumberParameter = R"("parameter": {"name": "firstparam", "type": "number"})";
+
+// Quotes, markup and accents go to the query as one bound value and come out escaped.
+TEST_F(Run, BindsTheParameterAndEscapesWhatItShows)
+{
+    const QString designer = "O'Brien & Søn <b>";
+    test::insertTracking(connection, 10001, {{"designer", designer.toStdString()}});
+    test::insertTracking(connection, 10002, {{"designer", "Other"}});
+    const QString sql = "SELECT tracking_id, designer FROM tracking WHERE designer = :firstparam";
+    const QString templateText = "[{{firstparam}}]{{#rows}}({{tracking_id}} {{designer}}){{/rows}}";
+
+    const report::Report found = runText(sql, templateText, designer, kTextParameter);
+    EXPECT_EQ(found.html,
+              "[O&#39;Brien &amp; Søn &lt;b&gt;](10001 O&#39;Brien &amp; Søn &lt;b&gt;)");
+
+    const report::Report injected = runText(sql, templateText, "x' OR 'a'='a", kTextParameter);
+    EXPECT_TRUE(injected.mainTable().rows.empty());
+}
+
+TEST_F(Run, ReadsNumberParameters)
+{
+    test::insertTracking(connection, 10001);
+    test::insertTracking(connection, 10002);
+    const QString sql = "SELECT tracking_id FROM tracking WHERE tracking_id = :firstparam";
+    EXPECT_EQ(runText(sql, "{{#rows}}{{tracking_id}}{{/rows}}", "10002", kNumberParameter).html,
+              "10002");
+    EXPECT_NE(errorOf(sql, "ten", kNumberParameter).find("expects a number, not \"ten\""),
+              std::string::npos);
+}
+
+// An empty parameter passes nothing: the definition's default stands, else the query sees null.
+TEST_F(Run, EmptyParameterLeavesTheDefault)
+{
+    test::insertTracking(connection, 10001, {{"designer", "Ann"}});
+    test::insertTracking(connection, 10002, {{"designer", "Bob"}});
+    const QString sql = "SELECT tracking_id FROM tracking WHERE designer = :firstparam OR "
+                        ":firstparam IS NULL ORDER BY tracking_id";
+    const QString withDefault = R"("parameter": {"name": "firstparam", "default": "Bob"})";
+    const struct
+    {
+        QString extra;
+        QString given;
+        QString expected;
+    } cases[] = {
+        {withDefault, "", "10002 "},
+        {withDefault, "Ann", "10001 "},
+        {kTextParameter, "", "10001 10002 "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(runText(sql, "{{#rows}}{{tracking_id}} {{/rows}}", c.given, c.extra).html,
+                  c.expected)
+            << c.extra.toStdString() << " / " << c.given.toStdString();
+}
+
+TEST_F(Run, RefusesAParameterTheReportDoesNotDefine)
+{
+    const std::string message = errorOf("SELECT 1", "10001", {});
+    EXPECT_NE(message.find("test.rpt"), std::string::npos) << message;
+    EXPECT_NE(message.find("defines no parameter"), std::string::npos) << message;
+}
+
+TEST_F(Run, ReadsTheLiveFileOnEveryRun)
+{
+    const QString sql = "SELECT count(*) AS n FROM tracking";
+    test::insertTracking(connection, 10001);
+    EXPECT_EQ(runText(sql, "{{#rows}}{{n}}{{/rows}}", {}, {}).html, "1");
+    test::insertTracking(connection, 10002);
+    EXPECT_EQ(runText(sql, "{{#rows}}{{n}}{{/rows}}", {}, {}).html, "2");
+}
+
+// Start of day reads its rows on the caller's read-write connection, inside its transaction.
+TEST_F(Run, QueriesCannotWriteThroughTheCallersConnection)
+{
+    connection.execute("INSERT INTO sodrpt (tracking_id, grouping) VALUES (10001, 1)");
+    const auto file =
+        test::writeFile(database.folder(), "writes.rpt",
+                        test::definitionJson("WITH x AS (SELECT 1) DELETE FROM sodrpt", "x"));
+    const report::Definition definition = report::loadDefinition(file);
+
+    EXPECT_THROW(report::run(definition, connection), report::Error);
+    EXPECT_EQ(connection.scalar("SELECT count(*) FROM sodrpt").toInt(), 1);
+    // The connection writes again once the report is done.
+    connection.execute("DELETE FROM sodrpt");
+    EXPECT_EQ(connection.scalar("SELECT count(*) FROM sodrpt").toInt(), 0);
+}
+
+TEST_F(Run, NamesTheDatabaseItCannotRead)
+{
+    const auto file =
+        test::writeFile(database.folder(), "test.rpt", test::definitionJson("SELECT 1", "x"));
+    const auto missing = database.folder() / "missing.mdb";
+    try {
+        report::run(file, missing, test::kTestKey);
+        FAIL();
+    } catch (const report::Error& e) {
+        EXPECT_NE(std::string(e.what()).find(missing.string()), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(Run, GroupsRowsInOrderOfFirstAppearance)
+{
+    const QString sql = "SELECT * FROM (SELECT 3 AS kind, 'a' AS item UNION ALL SELECT 1, 'b' "
+                        "UNION ALL SELECT 3, 'c' UNION ALL SELECT 9, 'd')";
+    const auto file = test::writeFile(
+        database.folder(), "grouped.rpt",
+        QStringLiteral(
+            R"({"title": "G", "queries": [{"name": "rows", "sql": "%1", "groupBy": "kind",
+                          "groupLabels": {"1": "Roughs", "3": "Images"}}],
+                          "template": "{{#rows}}{{label}}:{{count}}:{{#rows}}{{item}}{{/rows}};{{/rows}}"})")
+            .arg(sql));
+    const report::Report r = report::run(file, database.file(), test::kTestKey);
+    EXPECT_EQ(r.html, "Images:2:ac;Roughs:1:b;9:1:d;");
+
+    const auto wrong = test::writeFile(
+        database.folder(), "wrong.rpt",
+        R"({"title": "G", "queries": [{"name": "rows", "sql": "SELECT 1 AS a", "groupBy": "kind"}], "template": "x"})");
+    EXPECT_THROW(report::run(wrong, database.file(), test::kTestKey), report::Error);
+}
+
+TEST(Format, ShowsDatesAndMoneyTheUkWay)
+{
+    using report::ColumnFormat;
+    const struct
+    {
+        db::Value stored;
+        ColumnFormat format;
+        QString shown;
+    } cases[] = {
+        {db::Value("2009-03-01 00:00:00"), ColumnFormat::Date, "01/03/2009"},
+        {db::Value("2009-03-01 14:05:00"), ColumnFormat::DateTime, "01/03/2009 14:05"},
+        {db::Value("not a date"), ColumnFormat::Date, "not a date"},
+        {db::Value(), ColumnFormat::Date, ""},
+        {db::Value(std::int64_t{1250000}), ColumnFormat::Money, "£125.00"},
+        {db::Value(std::int64_t{12345678900}), ColumnFormat::Money, "£1,234,567.89"},
+        {db::Value(std::int64_t{-50000}), ColumnFormat::Money, "-£5.00"},
+        {db::Value(std::int64_t{12350}), ColumnFormat::Money, "£1.24"},
+        {db::Value(std::int64_t{0}), ColumnFormat::Money, "£0.00"},
+        {db::Value(), ColumnFormat::Money, ""},
+        {db::Value(std::int64_t{10001}), ColumnFormat::Text, "10001"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(report::formatValue(c.stored, c.format), c.shown) << c.shown.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+#include "fixture.h"
+#include "report/viewer.h"
+
+#include <QFile>
+#include <QPrinter>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace vtr;
+
+namespace {
+
+// Answers the viewer's questions from a script and records its errors.
+class ScriptedDialogs : public report::ViewerDialogs
+{
+public:
+    QString saveFileName(QWidget*, const QString&, const QString& suggested,
+                         const QString&) override
+    {
+        suggestions.push_back(suggested);
+        const QString answer = fileNames.empty() ? QString() : fileNames.front();
+        if (!fileNames.empty())
+            fileNames.pop_front();
+        return answer;
+    }
+
+    bool setUpPrinter(QWidget*, QPrinter& printer) override
+    {
+        if (printTo.isEmpty())
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printTo);
+        return true;
+    }
+
+    void showError(QWidget*, const QString& message) override { errors.push_back(message); }
+
+    std::deque<QString> fileNames;
+    QString printTo;
+    QStringList suggestions;
+    QStringList errors;
+};
+
+class Viewer : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (int i = 1; i <= 120; ++i)
+            test::insertTracking(connection, 10000 + i,
+                                 {{"reference", QString("R%1").arg(i).toStdString()}});
+        const auto file = test::writeFile(
+            database.folder(), "list.rpt",
+            test::definitionJson("SELECT tracking_id, reference FROM tracking ORDER BY tracking_id",
+                                 "{{#rows}}<p>{{reference}}</p>{{/rows}}",
+                                 R"("page": {"size": "A5"})"));
+        report = report::run(file, database.file(), test::kTestKey);
+    }
+
+    QString path(const char* name) const
+    {
+        return QString::fromStdString((database.folder() / name).string());
+    }
+
+    const test::TempDatabase database;
+    const db::Connection connection = database.open();
+    report::Report report;
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(Viewer, PagesAndZooms)
+{
+    report::ReportViewer viewer(report, dialogs);
+    const auto pdf = database.folder() / "same.pdf";
+    report::writePdf(report, pdf);
+    ASSERT_GT(viewer.pageCount(), 2);
+    EXPECT_EQ(viewer.pageCount(), test::pdfPageCount(pdf));
+
+    EXPECT_EQ(viewer.currentPage(), 1);
+    viewer.previousPage();
+    EXPECT_EQ(viewer.currentPage(), 1);
+    viewer.nextPage();
+    EXPECT_EQ(viewer.currentPage(), 2);
+    viewer.lastPage();
+    EXPECT_EQ(viewer.currentPage(), viewer.pageCount());
+    viewer.nextPage();
+    EXPECT_EQ(viewer.currentPage(), viewer.pageCount());
+    viewer.firstPage();
+    EXPECT_EQ(viewer.currentPage(), 1);
+
+    const double start = viewer.zoomFactor();
+    viewer.zoomIn();
+    EXPECT_GT(viewer.zoomFactor(), start);
+    viewer.zoomOut();
+    viewer.zoomOut();
+    EXPECT_LT(viewer.zoomFactor(), start);
+}
+
+TEST_F(Viewer, PrintsAndExportsThroughItsDialogs)
+{
+    report::ReportViewer viewer(report, dialogs);
+    dialogs.printTo = path("printed.pdf");
+    dialogs.fileNames = {path("exported.pdf"), path("rows.csv")};
+    viewer.print();
+    viewer.exportPdf();
+    viewer.exportCsv();
+
+    EXPECT_EQ(dialogs.suggestions, QStringList({"Test Report.pdf", "Test Report.csv"}));
+    for (const char* pdf : {"printed.pdf", "exported.pdf"}) {
+        const QString text = test::pdfText(database.folder() / pdf);
+        EXPECT_TRUE(text.contains("R120")) << pdf;
+        EXPECT_TRUE(text.contains(QString("Page 1 of %1").arg(viewer.pageCount()))) << pdf;
+    }
+    QFile csv(path("rows.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().count("\r\n"), 121);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+}
+
+TEST_F(Viewer, CancelWritesNothingAndFailuresBecomeMessages)
+{
+    report::ReportViewer viewer(report, dialogs);
+    viewer.print();
+    viewer.exportPdf();
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+
+    const QString nowhere = path("missing-folder/rows.csv");
+    dialogs.fileNames = {nowhere};
+    viewer.exportCsv();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains(nowhere)) << dialogs.errors[0].toStdString();
+}
+
+} // namespace
