@@ -1,0 +1,125 @@
+#include "client/frmmenu.h"
+
+#include "client/account.h"
+#include "client/frmpwchange.h"
+
+#include "common/command.h"
+#include "common/frmsplash.h"
+#include "common/program.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+namespace vtr::client {
+
+struct frmmenu::Entry
+{
+    QString label;
+    QStyle::StandardPixmap picture;
+    void (frmmenu::*action)(); // null: the window is not part of the program yet
+};
+
+const std::array<frmmenu::Entry, 7>& frmmenu::entries()
+{
+    static const std::array<Entry, 7> table{{
+        {QStringLiteral("Vantrel"), QStyle::SP_FileDialogDetailedView, nullptr},
+        {QStringLiteral("Reporting"), QStyle::SP_FileDialogContentsView, nullptr},
+        {QStringLiteral("Change Password"), QStyle::SP_DialogResetButton, &frmmenu::changepassword},
+        {QStringLiteral("Source Lookup"), QStyle::SP_FileDialogInfoView, nullptr},
+        {QStringLiteral("Agent Lookup"), QStyle::SP_DirHomeIcon, nullptr},
+        {QStringLiteral("About"), QStyle::SP_MessageBoxInformation, &frmmenu::about},
+        {QStringLiteral("Exit"), QStyle::SP_DialogCloseButton, &frmmenu::exitprogram},
+    }};
+    return table;
+}
+
+frmmenu::frmmenu(common::Program& program, QWidget* parent)
+    : QWidget(parent, Qt::Window), program_(program)
+{
+    setWindowTitle(program.identity().title);
+    for (std::size_t i = 0; i < entries().size(); ++i) {
+        const Entry& entry = entries()[i];
+        cmdbutton[i] = new QPushButton(this);
+        cmdbutton[i]->setIcon(style()->standardIcon(entry.picture));
+        cmdbutton[i]->setIconSize(QSize(32, 32));
+        cmdbutton[i]->setAccessibleName(entry.label);
+        cmdbutton[i]->setEnabled(entry.action != nullptr);
+        if (entry.action != nullptr)
+            connect(cmdbutton[i], &QPushButton::clicked, this, entry.action);
+        lblmenuinfo[i] = new QLabel(entry.label, this);
+    }
+    buildLayout();
+}
+
+void frmmenu::buildLayout()
+{
+    auto* layout = new QGridLayout(this);
+    for (std::size_t i = 0; i < cmdbutton.size(); ++i) {
+        layout->addWidget(cmdbutton[i], static_cast<int>(i), 0);
+        layout->addWidget(lblmenuinfo[i], static_cast<int>(i), 1);
+    }
+    auto* shape = new QFrame(this);
+    shape->setFrameShape(QFrame::VLine);
+    shape->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(shape, 0, 2, static_cast<int>(cmdbutton.size()), 1);
+}
+
+void frmmenu::openworking(QDialog* window)
+{
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &QDialog::finished, this, &QWidget::show);
+    hide();
+    window->show();
+}
+
+void frmmenu::changepassword()
+{
+    common::runcommand(program_, this, [this] { openworking(new frmpwchange(program_, this)); });
+}
+
+void frmmenu::about()
+{
+    common::frmsplash about(program_, false, this);
+    about.exec();
+}
+
+void frmmenu::closeEvent(QCloseEvent* event)
+{
+    // Closing the menu ends the program as Exit does, so the account is never left marked.
+    if (!exiting_)
+        exitprogram();
+    QWidget::closeEvent(event);
+}
+
+void frmmenu::exitprogram()
+{
+    exiting_ = true;
+    logout();
+    program_.closedatabase();
+    common::unloadallforms();
+}
+
+void frmmenu::logout()
+{
+    const QString willClose = QStringLiteral(", %1 will now close").arg(program_.identity().title);
+    try {
+        if (logoutofaccount(program_.dbconn, program_.currentuser) == LogoutOutcome::AccountMissing)
+            program_.message(
+                this,
+                {program_.identity().name, common::MessageIcon::Information,
+                 QStringLiteral("The user account %1 no longer exists").arg(program_.currentuser) +
+                     willClose});
+    } catch (const std::exception& e) {
+        // The program ends regardless; the administrator can release the account.
+        program_.message(this, {program_.identity().name, common::MessageIcon::Critical,
+                                QStringLiteral("The log-out could not be recorded (%1)")
+                                        .arg(QString::fromUtf8(e.what())) +
+                                    willClose});
+    }
+}
+
+} // namespace vtr::client

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+class QDialog;
+class QLabel;
+class QPushButton;
+
+namespace vtr::common {
+class Program;
+}
+
+namespace vtr::client {
+
+// The client's main menu. It stays open for the whole run: hidden while one of its working
+// windows is open, and its Exit (or closing it) is the only regular way out of the program.
+class frmmenu : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit frmmenu(common::Program& program, QWidget* parent = nullptr);
+
+    // Vantrel, Reporting, Change Password, Source Lookup, Agent Lookup, About, Exit.
+    // A button whose window the program does not have yet is disabled.
+    std::array<QPushButton*, 7> cmdbutton;
+    std::array<QLabel*, 7> lblmenuinfo;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Entry;
+    static const std::array<Entry, 7>& entries();
+
+    void buildLayout();
+    // Hides the menu while `window` (a child of the menu) is open and shows the menu again when
+    // the window finishes.
+    void openworking(QDialog* window);
+    void changepassword();
+    void about();
+    void exitprogram();
+    void logout();
+
+    common::Program& program_;
+    bool exiting_ = false;
+};
+
+} // namespace vtr::client

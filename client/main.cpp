@@ -1,0 +1,14 @@
+#include "client/startclient.h"
+
+#include "common/program.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    vtr::common::Program program(vtr::common::clientIdentity(), vtr::common::desktopPlatform());
+    if (!vtr::client::startclient(program))
+        return 0;
+    return QApplication::exec();
+}
