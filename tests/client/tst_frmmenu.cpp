@@ -1,0 +1,287 @@
+#include "clientdesk.h"
+
+#include "client/frmlogin.h"
+#include "client/frmmenu.h"
+#include "client/frmpwchange.h"
+
+#include "common/frmsplash.h"
+
+#include "auth/password.h"
+#include "support/modal.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace vtr;
+using client::frmmenu;
+using client::frmpwchange;
+using test::ClientDesk;
+
+namespace {
+
+constexpr int kChangePassword = 2;
+constexpr int kAbout = 5;
+constexpr int kExit = 6;
+
+// jsmith, logged in at this workstation, with the menu open.
+struct LoggedIn : ClientDesk
+{
+    LoggedIn()
+    {
+        addUser(QStringLiteral("jsmith"), QStringLiteral("Secret1"), 1, desk.computerName);
+        program.currentuser = QStringLiteral("jsmith");
+        menu.show();
+    }
+
+    frmpwchange* openPasswordWindow()
+    {
+        QTest::mouseClick(menu.cmdbutton[kChangePassword], Qt::LeftButton);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<frmpwchange*>(window); found && found->isVisible())
+                return found;
+        }
+        return nullptr;
+    }
+
+    frmmenu menu{program};
+};
+
+// Records whether the connection was still open when the menu closed.
+class CloseWatch : public QObject
+{
+public:
+    CloseWatch(QWidget& window, const common::Program& program) : program_(program)
+    {
+        window.installEventFilter(this);
+    }
+    std::optional<bool> openAtClose;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && !openAtClose)
+            openAtClose = program_.dbconn.isOpen();
+        return false;
+    }
+
+private:
+    const common::Program& program_;
+};
+
+void typeAndUpdate(frmpwchange& window, const QString& typed)
+{
+    window.txtlogin[0]->clear();
+    QTest::keyClicks(window.txtlogin[0], typed);
+    QTest::mouseClick(window.cmdbutton[0], Qt::LeftButton);
+}
+
+} // namespace
+
+class tst_frmmenu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buttons()
+    {
+        LoggedIn desk;
+        QCOMPARE(desk.menu.windowTitle(), QStringLiteral("VTR - Client"));
+        QStringList labels;
+        QList<bool> enabled;
+        for (std::size_t i = 0; i < desk.menu.cmdbutton.size(); ++i) {
+            labels.append(desk.menu.lblmenuinfo[i]->text());
+            enabled.append(desk.menu.cmdbutton[i]->isEnabled());
+            QVERIFY(desk.menu.cmdbutton[i]->text().isEmpty());
+        }
+        QCOMPARE(labels, QStringList({"Vantrel", "Reporting", "Change Password", "Source Lookup",
+                                      "Agent Lookup", "About", "Exit"}));
+        // Windows the program does not have yet are never a silent no-op.
+        QCOMPARE(enabled, QList<bool>({false, false, true, false, false, true, true}));
+    }
+
+    void exit_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("status"); // -1: no row
+        QTest::addColumn<QString>("workstation");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("logged in") << "" << 0 << "" << QStringList();
+        QTest::newRow("disabled meanwhile")
+            << "UPDATE userinfo SET status = 2" << 2 << "DESK-07" << QStringList();
+        QTest::newRow("released meanwhile")
+            << "UPDATE userinfo SET status = 0, workstation = ''" << 0 << "" << QStringList();
+        QTest::newRow("deleted meanwhile")
+            << "DELETE FROM userinfo" << -1 << ""
+            << QStringList{"VTR Client | information | The user account jsmith no longer exists, "
+                           "VTR - Client will now close"};
+    }
+
+    void exit()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, status);
+        QFETCH(QString, workstation);
+        QFETCH(QStringList, messages);
+        LoggedIn desk;
+        if (!meanwhile.isEmpty())
+            desk.execute(meanwhile.toStdString());
+        CloseWatch watch(desk.menu, desk.program);
+        QTest::mouseClick(desk.menu.cmdbutton[kExit], Qt::LeftButton);
+
+        QCOMPARE(desk.messages(), messages);
+        const auto account = desk.account(QStringLiteral("jsmith"));
+        QCOMPARE(account.has_value(), status >= 0);
+        if (account) {
+            QCOMPARE(account->status, status);
+            QCOMPARE(account->workstation, workstation);
+        }
+        QVERIFY(!desk.program.dbconn.isOpen());
+        QVERIFY(!desk.menu.isVisible());
+        QCOMPARE(watch.openAtClose, std::optional(false));
+    }
+
+    void closingTheMenuLogsOutToo()
+    {
+        LoggedIn desk;
+        desk.menu.close();
+        QCOMPARE(desk.account(QStringLiteral("jsmith"))->status, 0);
+        QVERIFY(!desk.program.dbconn.isOpen());
+    }
+
+    void passwordWindowOpensEmptyAndReturnsToTheMenu()
+    {
+        LoggedIn desk;
+        frmpwchange* window = desk.openPasswordWindow();
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Change Password"));
+        QVERIFY(!desk.menu.isVisible());
+        QVERIFY(window->txtlogin[0]->text().isEmpty());
+        QCOMPARE(window->txtlogin[0]->echoMode(), QLineEdit::Password);
+        QVERIFY(!window->txtlogin[0]->isReadOnly());
+        QCOMPARE(window->focusWidget(), window->cmdbutton[1]);
+        QVERIFY(desk.program.mainrs.has_value());
+
+        const QPointer<frmpwchange> watched(window);
+        QTest::mouseClick(window->cmdbutton[1], Qt::LeftButton);
+        QVERIFY(desk.menu.isVisible());
+        QVERIFY(!desk.program.mainrs.has_value());
+        QTRY_VERIFY(watched.isNull());
+        QCOMPARE(desk.messages(), QStringList());
+    }
+
+    void update_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        // clang-format off
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("blanks only") << "   " << "   ";
+        QTest::newRow("letters and digits") << "NewPass8" << "NewPass8";
+        QTest::newRow("16 typed, 15 kept") << "abcdefghijklmnop" << "abcdefghijklmno";
+        // clang-format on
+    }
+
+    void update()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        LoggedIn desk;
+        const std::string before = desk.account(QStringLiteral("jsmith"))->hash;
+        frmpwchange* window = desk.openPasswordWindow();
+        QVERIFY(window != nullptr);
+        typeAndUpdate(*window, typed);
+
+        const std::string after = desk.account(QStringLiteral("jsmith"))->hash;
+        if (stored.isEmpty()) {
+            QCOMPARE(desk.messages(), QStringList{"Data Error | exclamation | The password cannot "
+                                                  "be blank"});
+            QCOMPARE(after, before);
+            QVERIFY(window->lblinfo[1]->text().isEmpty());
+            return;
+        }
+        QCOMPARE(desk.messages(), QStringList());
+        QCOMPARE(window->lblinfo[1]->text(), QStringLiteral("Your password has been updated"));
+        QCOMPARE(window->focusWidget(), window->cmdbutton[1]);
+        QVERIFY(auth::verifyPassword(after, stored.toStdString()));
+        QVERIFY(!auth::verifyPassword(after, "Secret1"));
+        QCOMPARE(desk.account(QStringLiteral("jsmith"))->status, 1);
+    }
+
+    void updateAfterTheAccountWasDeleted()
+    {
+        LoggedIn desk;
+        frmpwchange* window = desk.openPasswordWindow();
+        QVERIFY(window != nullptr);
+        desk.execute("DELETE FROM userinfo");
+        typeAndUpdate(*window, QStringLiteral("NewPass8"));
+        QCOMPARE(
+            desk.messages(),
+            QStringList{"Record Deleted | exclamation | Another user deleted this record after "
+                        "it was shown here, so your change has not been saved."});
+        QVERIFY(window->isVisible());
+        QVERIFY(window->lblinfo[1]->text().isEmpty());
+    }
+
+    void passwordWindowForAMissingAccount()
+    {
+        LoggedIn desk;
+        desk.execute("DELETE FROM userinfo");
+        QVERIFY(desk.openPasswordWindow() == nullptr);
+        QCOMPARE(desk.messages(), QStringList{"Database Error | critical | The database could not "
+                                              "carry out this command."});
+        QCOMPARE(desk.desk.messages.shown().front().details,
+                 QStringLiteral("The user account jsmith no longer exists"));
+        QVERIFY(desk.menu.isVisible());
+    }
+
+    void newPasswordIsTheOneTheNextLogInTakes()
+    {
+        LoggedIn desk;
+        frmpwchange* window = desk.openPasswordWindow();
+        QVERIFY(window != nullptr);
+        typeAndUpdate(*window, QStringLiteral("Fresh5"));
+        QTest::mouseClick(window->cmdbutton[1], Qt::LeftButton);
+        QTest::mouseClick(desk.menu.cmdbutton[kExit], Qt::LeftButton);
+        QCOMPARE(desk.account(QStringLiteral("jsmith"))->status, 0);
+
+        desk.program.openfromini();
+        client::frmlogin login(desk.program);
+        login.show();
+        QCoreApplication::processEvents();
+        login.txtlogin[0]->setText(QStringLiteral("jsmith"));
+        for (const QString& password : {QStringLiteral("Secret1"), QStringLiteral("Fresh5")}) {
+            login.txtlogin[1]->setText(password);
+            QTest::mouseClick(login.cmdbutton[0], Qt::LeftButton);
+        }
+        QCOMPARE(desk.messages(),
+                 QStringList{"User Error | information | The username or password was incorrect, "
+                             "please contact the VTR administrator for assistance"});
+        QCOMPARE(login.result(), int(QDialog::Accepted));
+        QCOMPARE(desk.account(QStringLiteral("jsmith"))->status, 1);
+    }
+
+    void aboutShowsTheAboutBox()
+    {
+        LoggedIn desk;
+        bool aboutBox = false;
+        test::ModalAnswer answer([&aboutBox](QWidget& window) {
+            auto* splash = qobject_cast<common::frmsplash*>(&window);
+            aboutBox = splash != nullptr && !splash->ShowAsSplash() &&
+                       splash->Command1->isVisible() && splash->Label3->text().isEmpty();
+            if (splash != nullptr)
+                splash->Command1->click();
+            else
+                window.close();
+        });
+        QTest::mouseClick(desk.menu.cmdbutton[kAbout], Qt::LeftButton);
+        QVERIFY(answer.answered());
+        QVERIFY(aboutBox);
+        QVERIFY(desk.menu.isVisible());
+    }
+};
+
+QTEST_MAIN(tst_frmmenu)
+#include "tst_frmmenu.moc"
