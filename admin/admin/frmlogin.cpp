@@ -92,9 +92,11 @@ void showlogin(common::Program& program)
                                         "System Information was never saved. Create the "
                                         "database again. VTR - Administrator will now close")});
         program.startok = false;
-        return;
+    } else {
+        frmlogin(program, std::move(hash)).exec();
     }
-    frmlogin(program, std::move(hash)).exec();
+    if (!program.startok)
+        program.closedatabase();
 }
 
 } // namespace vtr::admin

@@ -1,0 +1,306 @@
+#include "adminfixture.h"
+
+#include "admin/frmusers.h"
+
+#include "auth/password.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace vtr;
+using admin::frmusers;
+using test::AdminInstall;
+
+namespace {
+
+const QString kRequired =
+    QStringLiteral("Data Error | exclamation | You have not completed all required fields");
+const QString kUsed = QStringLiteral(
+    "Data error | information | The login ID you have selected is already being used");
+const QString kNotValid =
+    QStringLiteral("Data error | information | The login ID you have selected is not valid, "
+                   "please read the manual for more information");
+const QString kChanged = QStringLiteral("Record Changed | exclamation | Another user changed this "
+                                        "record after it was shown here, so your change has not "
+                                        "been saved.");
+const QColor kGreen(0, 255, 0);
+const QColor kYellow(255, 255, 0);
+const QColor kRed(255, 0, 0);
+
+// A database with these accounts, all with the password "pw", and the window open on it.
+struct Desk
+{
+    explicit Desk(const QStringList& logins, int status = 0)
+    {
+        database = install.installDatabase();
+        for (const QString& login : logins)
+            install.program.dbconn.execute(
+                "INSERT INTO userinfo (first_name, last_name, login, password, status) VALUES "
+                "('First', 'Last', ?, ?, ?)",
+                {login.toStdString(), auth::hashPassword("pw"), status});
+        window = std::make_unique<frmusers>(install.program);
+        window->show();
+    }
+
+    QString mask() const { return test::buttonmask(window->cmdbutton); }
+    QString counter() const { return window->lblreccount->text(); }
+    db::Row account(const QString& login) const
+    {
+        const auto rows = install.program.dbconn.query(
+            "SELECT first_name, last_name, password, status, workstation FROM userinfo WHERE "
+            "login = ?",
+            {login.toStdString()});
+        return rows.empty() ? db::Row{} : rows.front();
+    }
+    int count() const
+    {
+        return static_cast<int>(
+            install.program.dbconn.scalar("SELECT count(*) FROM userinfo").toInt());
+    }
+
+    AdminInstall install;
+    std::filesystem::path database;
+    std::unique_ptr<frmusers> window;
+};
+
+QColor base(const QLineEdit* box)
+{
+    return box->palette().color(QPalette::Base);
+}
+
+} // namespace
+
+class tst_frmusers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qunsetenv("VTR_DB_KEY"); }
+
+    void masksAndCountersFollowThePosition_data()
+    {
+        QTest::addColumn<int>("accounts");
+        QTest::addColumn<QList<int>>("presses");
+        QTest::addColumn<QStringList>("states"); // "mask counter", first before any press
+        QTest::newRow("no users") << 0 << QList<int>{}
+                                  << QStringList{"1000000001 There are no users set up"};
+        QTest::newRow("one user: Disable stays on")
+            << 1 << QList<int>{} << QStringList{"1000010011 User 1 of 1"};
+        QTest::newRow("three users, every move")
+            << 3 << QList<int>{6, 7, 4, 3}
+            << QStringList{"1000011111 User 1 of 3", "1001111111 User 2 of 3",
+                           "1001110011 User 3 of 3", "1001111111 User 2 of 3",
+                           "1000011111 User 1 of 3"};
+    }
+
+    void masksAndCountersFollowThePosition()
+    {
+        QFETCH(int, accounts);
+        QFETCH(QList<int>, presses);
+        QFETCH(QStringList, states);
+        QStringList logins;
+        for (int i = 1; i <= accounts; ++i)
+            logins << QStringLiteral("user%1").arg(i);
+        Desk desk(logins);
+        QStringList seen{desk.mask() + " " + desk.counter()};
+        for (int index : presses) {
+            desk.window->cmdbutton[static_cast<std::size_t>(index)]->click();
+            seen << desk.mask() + " " + desk.counter();
+        }
+        QCOMPARE(seen, states);
+        QCOMPARE(desk.window->lblstatus->text(),
+                 accounts == 0 ? QString() : QStringLiteral("Active"));
+        QVERIFY(desk.window->txtbox[0]->isReadOnly());
+        QCOMPARE(base(desk.window->txtbox[1]), kGreen);
+        QVERIFY(desk.window->txtbox[3]->text().isEmpty()); // a stored password is never shown
+        QVERIFY(desk.install.messages().isEmpty());
+    }
+
+    void addValidatesInOrder_data()
+    {
+        QTest::addColumn<QStringList>("typed"); // login, first name, last name, password
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("letters and digits")
+            << QStringList{"smith2", "Ann", "Smith", "pw2"} << QStringList{};
+        QTest::newRow("non-ASCII and apostrophe in names")
+            << QStringList{"zoe", "Zoë", "O'Brien", "pässwörd"} << QStringList{};
+        QTest::newRow("login used, in another letter case")
+            << QStringList{"JSMITH", "Jo", "Smith", "pw"} << QStringList{kUsed};
+        QTest::newRow("blank in login")
+            << QStringList{"j smith", "Jo", "Smith", "pw"} << QStringList{kNotValid};
+        QTest::newRow("full stop")
+            << QStringList{"j.smith", "Jo", "Smith", "pw"} << QStringList{kNotValid};
+        QTest::newRow("hyphen") << QStringList{"j-smith", "Jo", "Smith", "pw"}
+                                << QStringList{kNotValid};
+        QTest::newRow("apostrophe")
+            << QStringList{"o'neil", "Jo", "Neil", "pw"} << QStringList{kNotValid};
+        QTest::newRow("non-ASCII letter")
+            << QStringList{"josé", "Jo", "Sé", "pw"} << QStringList{kNotValid};
+        QTest::newRow("blanks-only first name")
+            << QStringList{"ann", "   ", "Smith", "pw"} << QStringList{kRequired};
+        QTest::newRow("password required for a new account")
+            << QStringList{"ann", "Ann", "Smith", ""} << QStringList{kRequired};
+        QTest::newRow("required fields before the ID checks")
+            << QStringList{"JSMITH", "", "Smith", "pw"} << QStringList{kRequired};
+    }
+
+    void addValidatesInOrder()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, expected);
+        Desk desk({"jsmith"});
+        desk.window->cmdbutton[0]->click();
+        QCOMPARE(desk.mask(), QStringLiteral("0110000000"));
+        QCOMPARE(desk.counter(), QStringLiteral("Adding new a user"));
+        QCOMPARE(base(desk.window->txtbox[3]), kYellow);
+        for (std::size_t i = 0; i < 4; ++i)
+            desk.window->txtbox[i]->setText(typed[static_cast<qsizetype>(i)]);
+        desk.window->cmdbutton[1]->click();
+
+        QCOMPARE(desk.install.messages(), expected);
+        if (!expected.isEmpty()) {
+            QCOMPARE(desk.mask(), QStringLiteral("0110000000"));
+            QCOMPARE(desk.count(), 1);
+            return;
+        }
+        QCOMPARE(desk.counter(), QStringLiteral("User 1 of 2")); // back on the first account
+        QCOMPARE(desk.window->txtbox[0]->text(), QStringLiteral("jsmith"));
+        const db::Row added = desk.account(typed[0]);
+        QCOMPARE(QString::fromStdString(added.at(0).toText()), typed[1]);
+        QCOMPARE(QString::fromStdString(added.at(1).toText()), typed[2]);
+        QVERIFY(auth::verifyPassword(added.at(2).toText(), typed[3].toStdString()));
+        QCOMPARE(added.at(3), db::Value(0));
+        QVERIFY(added.at(4).isNull());
+    }
+
+    void overlongTypingStopsAtFifteen()
+    {
+        Desk desk({});
+        desk.window->cmdbutton[0]->click();
+        for (std::size_t i = 0; i < 4; ++i)
+            QTest::keyClicks(desk.window->txtbox[i], QStringLiteral("abcdefghijklmnopq"));
+        QCOMPARE(desk.window->txtbox[0]->text(), QStringLiteral("abcdefghijklmno"));
+        desk.window->cmdbutton[1]->click();
+        QCOMPARE(desk.install.messages(), QStringList{});
+        QVERIFY(!desk.account("abcdefghijklmno").empty());
+    }
+
+    void editKeepsThePasswordUnlessOneIsTyped()
+    {
+        Desk desk({"jsmith"});
+        const std::string stored = desk.account("jsmith").at(2).toText();
+        desk.window->cmdbutton[5]->click();
+        QCOMPARE(desk.mask(), QStringLiteral("0110000000"));
+        QVERIFY(desk.window->txtbox[0]->isReadOnly());
+        QCOMPARE(base(desk.window->txtbox[0]), kGreen);
+        QVERIFY(!desk.window->txtbox[1]->isReadOnly());
+        QCOMPARE(base(desk.window->txtbox[1]), kYellow);
+        QVERIFY(desk.window->txtbox[3]->text().isEmpty());
+        QCOMPARE(desk.window->txtbox[3]->echoMode(), QLineEdit::Password);
+
+        desk.window->txtbox[1]->setText(QStringLiteral("Jo"));
+        desk.window->cmdbutton[1]->click();
+        QCOMPARE(desk.install.messages(), QStringList{});
+        QCOMPARE(desk.account("jsmith").at(0), db::Value("Jo"));
+        QCOMPARE(desk.account("jsmith").at(2).toText(), stored);
+        QCOMPARE(desk.counter(), QStringLiteral("User 1 of 1"));
+
+        desk.window->cmdbutton[5]->click();
+        desk.window->txtbox[3]->setText(QStringLiteral("n3w"));
+        desk.window->cmdbutton[1]->click();
+        QVERIFY(auth::verifyPassword(desk.account("jsmith").at(2).toText(), "n3w"));
+        QVERIFY(desk.window->txtbox[3]->text().isEmpty());
+    }
+
+    void cancelLeavesNoNewRow_data()
+    {
+        QTest::addColumn<QStringList>("logins");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("no users") << QStringList{} << "1000000001 There are no users set up";
+        QTest::newRow("two users") << QStringList{"a1", "b2"} << "1000011111 User 1 of 2";
+    }
+
+    void cancelLeavesNoNewRow()
+    {
+        QFETCH(QStringList, logins);
+        QFETCH(QString, state);
+        Desk desk(logins);
+        desk.window->cmdbutton[0]->click();
+        desk.window->txtbox[0]->setText(QStringLiteral("temp"));
+        desk.window->cmdbutton[2]->click();
+        QCOMPARE(desk.mask() + " " + desk.counter(), state);
+        QCOMPARE(desk.count(), logins.size());
+        QVERIFY(desk.window->txtbox[0]->isReadOnly());
+    }
+
+    void disableAndEnable_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("after");
+        QTest::newRow("active is disabled") << 0 << 2;
+        QTest::newRow("logged in is disabled") << 1 << 2;
+        QTest::newRow("disabled is enabled") << 2 << 0;
+    }
+
+    void disableAndEnable()
+    {
+        QFETCH(int, status);
+        QFETCH(int, after);
+        Desk desk({"jsmith"}, status);
+        const auto shows = [&](const QString& label, const QString& button, const QColor& colour) {
+            QCOMPARE(desk.window->lblstatus->text(), label);
+            QCOMPARE(desk.window->cmdbutton[8]->text(), button);
+            QCOMPARE(desk.window->lblstatus->palette().color(QPalette::Window), colour);
+        };
+        const QColor face = desk.window->palette().color(QPalette::Button);
+        if (status == 2)
+            shows("Deactivated", "Enable", kRed);
+        else
+            shows("Active", "Disable", face);
+
+        desk.window->cmdbutton[8]->click();
+        QCOMPARE(desk.account("jsmith").at(3), db::Value(after));
+        if (after == 2)
+            shows("Deactivated", "Enable", kRed);
+        else
+            shows("Active", "Disable", face);
+        QCOMPARE(desk.install.messages(), QStringList{});
+    }
+
+    // Another workstation (the sqlcipher shell) changes the shown account.
+    void changedElsewhereIsNotOverwritten()
+    {
+        Desk desk({"jsmith"});
+        test::runelsewhere(desk.database, "UPDATE userinfo SET status = 1, workstation = "
+                                          "'DESK-09' WHERE login = 'jsmith';");
+        desk.window->cmdbutton[8]->click();
+        QCOMPARE(desk.install.messages(), QStringList{kChanged});
+        QCOMPARE(desk.account("jsmith").at(3), db::Value(1));
+        desk.window->cmdbutton[8]->click(); // now on what is really there
+        QCOMPARE(desk.account("jsmith").at(3), db::Value(2));
+
+        desk.window->cmdbutton[5]->click();
+        desk.window->txtbox[1]->setText(QStringLiteral("Mine"));
+        test::runelsewhere(desk.database,
+                           "UPDATE userinfo SET first_name = 'Theirs' WHERE login = 'jsmith';");
+        desk.window->cmdbutton[1]->click();
+        QCOMPARE(desk.install.messages(), (QStringList{kChanged, kChanged}));
+        QCOMPARE(desk.mask(), QStringLiteral("0110000000")); // still editing
+        QCOMPARE(desk.account("jsmith").at(0), db::Value("Theirs"));
+        desk.window->cmdbutton[2]->click();
+        QCOMPARE(desk.window->txtbox[1]->text(), QStringLiteral("Theirs"));
+    }
+
+    void exitReleasesTheRecordSet()
+    {
+        Desk desk({"jsmith"});
+        QVERIFY(desk.install.program.mainrs.has_value());
+        desk.window->cmdbutton[9]->click();
+        QVERIFY(!desk.window->isVisible());
+        QVERIFY(!desk.install.program.mainrs.has_value());
+    }
+};
+
+QTEST_MAIN(tst_frmusers)
+#include "tst_frmusers.moc"
