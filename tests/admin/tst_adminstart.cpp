@@ -4,6 +4,7 @@
 #include "admin/frmlogin.h"
 #include "admin/frmmenu.h"
 #include "admin/frmsysdefaults.h"
+#include "admin/frmusers.h"
 
 #include "common/frmfirstrun.h"
 #include "common/startup.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 
@@ -258,6 +260,48 @@ private slots:
                               "Create the database again. VTR - Administrator will now close"}));
         QVERIFY(!anyWindowVisible());
         QVERIFY(!install.program.dbconn.isOpen());
+    }
+
+    // Closing a working window must bring the menu back before the program could find itself
+    // without a window; only the menu's Exit ends the event loop.
+    void programRunsUntilTheMenusExit()
+    {
+        AdminInstall install;
+        install.installDatabase();
+        install.program.closedatabase();
+        ModalScript script;
+        script.then<frmlogin>([](frmlogin& window) {
+            window.txtlogin[1]->setText(QString::fromStdString(test::kAdminPassword));
+            window.cmdbutton[0]->click();
+        });
+        QVERIFY(common::startup(install.program, administratorsteps()));
+        QCOMPARE(script.pending(), 0u);
+
+        QStringList seen;
+        QTimer::singleShot(50, qApp, [&] {
+            openMenu()->cmdbutton[0]->click();
+            QTimer::singleShot(50, qApp, [&] {
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    if (auto* users = qobject_cast<frmusers*>(window); users && users->isVisible())
+                        users->cmdbutton[9]->click();
+                }
+                QTimer::singleShot(50, qApp, [&] {
+                    seen << (openMenu() ? "menu back" : "no menu");
+                    if (openMenu())
+                        openMenu()->cmdbutton[19]->click();
+                });
+            });
+        });
+        bool timedOut = false;
+        QTimer::singleShot(20000, qApp, [&timedOut] {
+            timedOut = true;
+            QCoreApplication::quit();
+        });
+        QApplication::exec();
+        QVERIFY(!timedOut);
+        QCOMPARE(seen, QStringList{"menu back"});
+        QVERIFY(!install.program.dbconn.isOpen());
+        QVERIFY(!anyWindowVisible());
     }
 
     void loginCountsAttempts_data()
