@@ -27,10 +27,12 @@ protected:
 TEST_F(Output, PaginatesByHandWithPageNOfM)
 {
     constexpr int kRows = 300;
+    db::Transaction transaction(connection);
     for (int i = 1; i <= kRows; ++i)
         test::insertTracking(
             connection, 10000 + i,
             {{"reference", QString("ROW%1").arg(i, 4, 10, QChar('0')).toStdString()}});
+    transaction.commit();
     const report::Report r = runJson(test::definitionJson(
         "SELECT reference FROM tracking ORDER BY tracking_id",
         "<table><thead><tr><th>Reference</th></tr></thead>{{#rows}}<tr><td>{{reference}}</td></"

@@ -48,9 +48,11 @@ class Viewer : public testing::Test
 protected:
     void SetUp() override
     {
+        db::Transaction transaction(connection);
         for (int i = 1; i <= 120; ++i)
             test::insertTracking(connection, 10000 + i,
                                  {{"reference", QString("R%1").arg(i).toStdString()}});
+        transaction.commit();
         const auto file = test::writeFile(
             database.folder(), "list.rpt",
             test::definitionJson("SELECT tracking_id, reference FROM tracking ORDER BY tracking_id",

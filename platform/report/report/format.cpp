@@ -1,7 +1,8 @@
 #include "report/format.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QLocale>
+#include <QTime>
 
 #include <cmath>
 #include <cstdlib>
@@ -16,10 +17,15 @@ const QLocale& ukLocale()
     return locale;
 }
 
-QString formatDate(const QString& stored, const QString& pattern)
+// Stored times are wall-clock text: read as a plain date and time, with no time zone to consult.
+QString formatDate(const QString& stored, bool withTime)
 {
-    const QDateTime moment = QDateTime::fromString(stored, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    return moment.isValid() ? moment.toString(pattern) : stored;
+    const QDate day = QDate::fromString(stored.left(10), Qt::ISODate);
+    const QTime time = QTime::fromString(stored.mid(11), QStringLiteral("hh:mm:ss"));
+    if (stored.size() != 19 || stored[10] != u' ' || !day.isValid() || !time.isValid())
+        return stored;
+    const QString shown = day.toString(QStringLiteral("dd/MM/yyyy"));
+    return withTime ? shown + u' ' + time.toString(QStringLiteral("hh:mm")) : shown;
 }
 
 // Whole pence, rounded half away from zero.
@@ -50,9 +56,9 @@ QString formatValue(const db::Value& value, ColumnFormat format)
     const QString text = QString::fromStdString(value.toText());
     switch (format) {
     case ColumnFormat::Date:
-        return formatDate(text, QStringLiteral("dd/MM/yyyy"));
+        return formatDate(text, false);
     case ColumnFormat::DateTime:
-        return formatDate(text, QStringLiteral("dd/MM/yyyy hh:mm"));
+        return formatDate(text, true);
     case ColumnFormat::Money:
         return formatMoney(value);
     case ColumnFormat::Text:

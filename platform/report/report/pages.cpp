@@ -37,8 +37,9 @@ public:
         document_.setDefaultFont(reportFont(kBodyPoints));
         document_.setDefaultStyleSheet(report.definition.styleSheet);
         document_.setDocumentMargin(0);
-        document_.setHtml(report.html);
+        // Page size first: set afterwards, it lays the whole document out a second time.
         document_.setPageSize(body_);
+        document_.setHtml(report.html);
     }
 
     int pageCount() const { return document_.pageCount(); }
