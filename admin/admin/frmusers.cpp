@@ -134,12 +134,7 @@ void frmusers::adduser()
 void frmusers::edituser()
 {
     askpassword(false);
-    form_->edit();
-    // The log-in ID never changes once saved.
-    txtbox[0]->setReadOnly(true);
-    QPalette palette = txtbox[0]->palette();
-    palette.setColor(QPalette::Base, program_.identity().colours.browsing);
-    txtbox[0]->setPalette(palette);
+    form_->edit({txtbox[0]});
     txtbox[1]->setFocus();
 }
 

@@ -173,6 +173,12 @@ void setfieldmodes(QWidget& window, bool lock, const FieldColours& colours)
     }
 }
 
+void showreadonly(QWidget& control, const FieldColours& colours)
+{
+    setLocked(control, true);
+    paint(control, colours.browsing);
+}
+
 bool checkrequired(QWidget& window, MessageBoxes& messages)
 {
     const auto controls = window.findChildren<QWidget*>();

@@ -38,6 +38,10 @@ FieldColours administratorFieldColours();
 // false: editable in its class's colour, except that class 3 stays read-only.
 void setfieldmodes(QWidget& window, bool lock, const FieldColours& colours);
 
+// Makes one text box or drop-down list read-only in the browsing colour, whatever its class:
+// a read-out, or a key that never changes once saved.
+void showreadonly(QWidget& control, const FieldColours& colours);
+
 class MessageBoxes;
 
 // True when every required text box and drop-down list of `window` holds more than blanks;

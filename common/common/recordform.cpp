@@ -6,7 +6,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace vtr::common {
 
@@ -24,9 +27,54 @@ void RecordForm::connectmove(std::size_t index, void (db::Recordset::*step)())
     connect(bar_.cmdbutton[index], &QPushButton::clicked, this, [this, step] { move(step); });
 }
 
-void RecordForm::bind(QLineEdit* box, std::string column)
+namespace {
+
+QString boxtext(const QWidget& box)
 {
-    bound_.emplace_back(box, std::move(column));
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(&box))
+        return plain->toPlainText();
+    return static_cast<const QLineEdit&>(box).text();
+}
+
+void setboxtext(QWidget& box, const QString& text)
+{
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(&box))
+        plain->setPlainText(text);
+    else
+        static_cast<QLineEdit&>(box).setText(text);
+}
+
+} // namespace
+
+void RecordForm::bind(QLineEdit* box, std::string column, Format format)
+{
+    bindbox(box, std::move(column), std::move(format));
+}
+
+void RecordForm::bind(QPlainTextEdit* box, std::string column, Format format)
+{
+    bindbox(box, std::move(column), std::move(format));
+}
+
+void RecordForm::bindbox(QWidget* box, std::string column, Format format)
+{
+    const auto bound = std::find_if(bound_.begin(), bound_.end(),
+                                    [box](const Binding& binding) { return binding.box == box; });
+    if (bound != bound_.end())
+        *bound = {box, std::move(column), std::move(format)};
+    else
+        bound_.push_back({box, std::move(column), std::move(format)});
+}
+
+QString RecordForm::Binding::shown(const db::Value& value) const
+{
+    return format.show ? format.show(value) : QString::fromStdString(value.toText());
+}
+
+db::Value RecordForm::Binding::typed() const
+{
+    const QString text = boxtext(*box);
+    return format.take ? format.take(text) : db::Value(text.toStdString());
 }
 
 void RecordForm::setrecordset(db::Recordset& recordset)
@@ -47,8 +95,8 @@ void RecordForm::fill()
 {
     const bool onRow = rs_->editMode() != db::Recordset::EditMode::None ||
                        (!rs_->bof() && !rs_->eof() && !rs_->isDeleted());
-    for (const auto& [box, column] : bound_)
-        box->setText(onRow ? QString::fromStdString(rs_->field(column).toText()) : QString());
+    for (const Binding& binding : bound_)
+        setboxtext(*binding.box, onRow ? binding.shown(rs_->field(binding.column)) : QString());
 }
 
 void RecordForm::showposition()
@@ -81,22 +129,34 @@ void RecordForm::addnew(const Fields& initial)
     bar_.counter->setText(bar_.texts.adding);
 }
 
-void RecordForm::edit()
+void RecordForm::edit(std::initializer_list<QWidget*> fixed)
 {
     unlock(State::Editing);
+    for (QWidget* control : fixed)
+        showreadonly(*control, program_.identity().colours);
 }
 
-void RecordForm::save()
+void RecordForm::save(const std::function<void(db::Recordset&)>& complete, AfterSave after)
 {
-    for (const auto& [box, column] : bound_) {
+    for (const Binding& binding : bound_) {
         // Only what was typed is written, so the update names no column it did not change.
-        const std::string typed = box->text().toStdString();
-        if (typed != rs_->field(column).toText())
-            rs_->setField(column, typed);
+        if (boxtext(*binding.box) != binding.shown(rs_->field(binding.column)))
+            rs_->setField(binding.column, binding.typed());
     }
+    db::Transaction transaction(program_.dbconn);
+    if (complete)
+        complete(*rs_);
     rs_->update();
-    if (state_ == State::Adding)
-        rs_->moveFirst();
+    transaction.commit();
+    if (after == AfterSave::KeepRecords) {
+        if (state_ == State::Adding)
+            rs_->moveFirst();
+    } else {
+        rs_->requery();
+        if (after == AfterSave::RereadShowingNew && state_ == State::Adding &&
+            rs_->recordCount() > 0)
+            rs_->moveLast();
+    }
     showposition();
 }
 
@@ -105,6 +165,17 @@ void RecordForm::cancel()
     rs_->cancelUpdate();
     rs_->moveFirst();
     showposition();
+}
+
+bool RecordForm::find(std::string_view column, const db::Value& value)
+{
+    const int shown = rs_->absolutePosition();
+    rs_->moveFirst();
+    const bool found = rs_->find(column, value);
+    if (!found)
+        rs_->setAbsolutePosition(shown);
+    showposition();
+    return found;
 }
 
 } // namespace vtr::common

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -59,11 +61,25 @@ class RecordForm : public QObject
 public:
     enum class State { Browsing, Adding, Editing };
     using Fields = std::vector<std::pair<std::string, db::Value>>;
+    // What the records show after a save: a new record is followed by the first one, an
+    // edited record stays shown; or the records are read afresh from the first one; or read
+    // afresh with a new record shown (the last, its number the highest) and an edited one
+    // followed by the first.
+    enum class AfterSave { KeepRecords, Reread, RereadShowingNew };
+    // How a bound box shows its column's value and takes typed text back; the column's text
+    // unchanged when empty.
+    struct Format
+    {
+        std::function<QString(const db::Value&)> show;
+        std::function<db::Value(const QString&)> take;
+    };
 
     RecordForm(QWidget& window, const Program& program, RecordBar bar);
 
-    // `box` shows `column` of the shown row; save() writes what was typed into it.
-    void bind(QLineEdit* box, std::string column);
+    // `box` shows `column` of the shown row, in place of what it showed before; save() writes
+    // what was typed into it.
+    void bind(QLineEdit* box, std::string column, Format format = {});
+    void bind(QPlainTextEdit* box, std::string column, Format format = {});
     // Works on `recordset` from now on. It must outlive its use here.
     void setrecordset(db::Recordset& recordset);
     db::Recordset& recordset() const { return *rs_; }
@@ -74,20 +90,28 @@ public:
     void showposition();
     // Starts a new record holding `initial`; the bound boxes are unlocked.
     void addnew(const Fields& initial = {});
-    // Unlocks the bound boxes over the shown record.
-    void edit();
+    // Unlocks the bound boxes over the shown record, except `fixed`, which stay read-only in
+    // the browsing colour: a key never changes once saved.
+    void edit(std::initializer_list<QWidget*> fixed = {});
     // Stores the typed values (a new record, or the changed boxes of the shown one), then
-    // browses from the first record after an addition, or on the same one after an edit.
-    // Throws db::Error with the edit still pending when the database refuses it.
-    void save();
+    // browses as `after` says. `complete` sets what else the record holds, in the same write
+    // transaction as the store, so a number it takes from a counter is never given twice.
+    // Throws db::Error (or what `complete` throws) with the edit still pending and nothing
+    // stored when the database refuses it.
+    void save(const std::function<void(db::Recordset&)>& complete = {},
+              AfterSave after = AfterSave::KeepRecords);
     // Drops what was typed or the new record and browses from the first record.
     void cancel();
+    // Browses the first record whose `column` holds `value` (text compares without regard to
+    // letter case). False, still on the shown record, when none of the records here does.
+    bool find(std::string_view column, const db::Value& value);
 
 signals:
     // After each browsing mask and counter, for what else the window derives from the row.
     void positionshown();
 
 private:
+    void bindbox(QWidget* box, std::string column, Format format);
     void move(void (db::Recordset::*step)());
     void connectmove(std::size_t index, void (db::Recordset::*step)());
     void fill();
@@ -97,7 +121,15 @@ private:
     const Program& program_;
     RecordBar bar_;
     db::Recordset* rs_ = nullptr;
-    std::vector<std::pair<QLineEdit*, std::string>> bound_;
+    struct Binding
+    {
+        QWidget* box; // a QLineEdit or a QPlainTextEdit
+        std::string column;
+        Format format;
+        QString shown(const db::Value& value) const;
+        db::Value typed() const;
+    };
+    std::vector<Binding> bound_;
     State state_ = State::Browsing;
 };
 
