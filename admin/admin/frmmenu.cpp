@@ -1,6 +1,9 @@
 #include "admin/frmmenu.h"
 
+#include "admin/frmagent.h"
 #include "admin/frmpwchange.h"
+#include "admin/frmsingleitem.h"
+#include "admin/frmsource.h"
 #include "admin/frmunlckrecord.h"
 #include "admin/frmunlkuser.h"
 #include "admin/frmusers.h"
@@ -15,13 +18,14 @@
 #include <QGridLayout>
 #include <QPushButton>
 
+#include <memory>
+
 namespace vtr::admin {
 
 struct frmmenu::Entry
 {
     std::size_t index;
     const char* caption;
-    // Null: the window this button opens is not part of the program yet.
     void (frmmenu::*action)();
 };
 
@@ -29,18 +33,18 @@ const std::array<frmmenu::Entry, 19>& frmmenu::entries()
 {
     static const std::array<Entry, 19> table{{
         {0, "&User Maintenance", &frmmenu::openwindow<frmusers>},
-        {1, "&Source Maintenance", nullptr},
-        {2, "&Agent Maintenance", nullptr},
-        {3, "Target Ranges", nullptr},
-        {4, "Designers", nullptr},
-        {5, "Editors", nullptr},
-        {6, "Graphic Types", nullptr},
-        {7, "Passed to ", nullptr},
-        {8, "Publications", nullptr},
-        {9, "Status", nullptr},
-        {10, "Rights", nullptr},
-        {11, "Usage", nullptr},
-        {12, "Webtype", nullptr},
+        {1, "&Source Maintenance", &frmmenu::openwindow<frmsource>},
+        {2, "&Agent Maintenance", &frmmenu::openwindow<frmagent>},
+        {3, "Target Ranges", &frmmenu::openlist<0>},
+        {4, "Designers", &frmmenu::openlist<1>},
+        {5, "Editors", &frmmenu::openlist<2>},
+        {6, "Graphic Types", &frmmenu::openlist<3>},
+        {7, "Passed to ", &frmmenu::openlist<4>},
+        {8, "Publications", &frmmenu::openlist<5>},
+        {9, "Status", &frmmenu::openlist<6>},
+        {10, "Rights", &frmmenu::openlist<7>},
+        {11, "Usage", &frmmenu::openlist<8>},
+        {12, "Webtype", &frmmenu::openlist<9>},
         {13, "Un&lock User", &frmmenu::openwindow<frmunlkuser>},
         {14, "Unlock &Tracking Record", &frmmenu::openwindow<frmunlckrecord>},
         {16, "Repair &Database", &frmmenu::repair},
@@ -57,9 +61,6 @@ frmmenu::frmmenu(common::Program& program, QWidget* parent) : QWidget(parent), p
     for (const Entry& entry : entries()) {
         auto* button = new QPushButton(QString::fromUtf8(entry.caption), this);
         cmdbutton[entry.index] = button;
-        button->setEnabled(entry.action != nullptr);
-        if (entry.action == nullptr)
-            continue;
         connect(button, &QPushButton::clicked, this, [this, action = entry.action] {
             (this->*action)();
             QCoreApplication::processEvents();
@@ -89,13 +90,28 @@ void frmmenu::buildLayout()
 
 template <typename Window> void frmmenu::openwindow()
 {
+    common::runcommand(program_, this, [this] { showwindow(new Window(program_)); });
+}
+
+template <std::size_t List> void frmmenu::openlist()
+{
     common::runcommand(program_, this, [this] {
-        auto* window = new Window(program_);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->installEventFilter(this);
-        hide();
-        window->show();
+        const LookupList& list = lookuplists()[List];
+        auto window = std::make_unique<frmsingleitem>(program_);
+        window->addtitle(QString::fromUtf8(list.title));
+        window->addfieldname(QString::fromUtf8(list.fieldname));
+        window->addmaxlength(QString::fromUtf8(list.maxlength));
+        window->recordsource(QString::fromUtf8(list.recordsource));
+        showwindow(window.release());
     });
+}
+
+void frmmenu::showwindow(QWidget* window)
+{
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->installEventFilter(this);
+    hide();
+    window->show();
 }
 
 bool frmmenu::eventFilter(QObject* watched, QEvent* event)

@@ -33,6 +33,9 @@ private:
     static const std::array<Entry, 19>& entries();
     void buildLayout();
     template <typename Window> void openwindow();
+    // Opens the lookup list at `List` of lookuplists().
+    template <std::size_t List> void openlist();
+    void showwindow(QWidget* window);
     void repair();
     void about();
     void exit();

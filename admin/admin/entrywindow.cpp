@@ -1,0 +1,236 @@
+#include "admin/entrywindow.h"
+
+#include "common/command.h"
+#include "common/fieldmodes.h"
+#include "common/frmfind.h"
+#include "common/program.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace vtr::admin {
+
+using common::MessageIcon;
+
+namespace {
+
+// The number the new record gets; the counter moves on in the caller's write transaction.
+db::Value takenumber(const db::Connection& connection, const std::string& counter)
+{
+    const db::Value number = connection.scalar("SELECT " + counter + " FROM sysinfo");
+    if (number.isNull())
+        throw std::runtime_error("The system information record is missing, so the new record "
+                                 "cannot be given a number.");
+    connection.execute("UPDATE sysinfo SET " + counter + " = ?", {number.toInt() + 1});
+    return number;
+}
+
+struct PhoneRule
+{
+    std::size_t box;
+    const char* what;
+};
+
+// An empty box passes its rule, so the optional numbers need no test of their own.
+constexpr std::array<PhoneRule, 4> kPhones{{{6, "telephone number"},
+                                            {7, "alternate telephone number"},
+                                            {8, "fax number"},
+                                            {9, "alternate fax number"}}};
+
+} // namespace
+
+EntryWindow::EntryWindow(common::Program& program, EntryKind kind, QWidget* parent)
+    : QWidget(parent), lblreccount(new QLabel(this)), program_(program), kind_(std::move(kind)),
+      grid_(new QGridLayout)
+{
+    setWindowTitle(kind_.title);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid_);
+    layout->addWidget(lblreccount);
+}
+
+void EntryWindow::buildbar()
+{
+    // Made after the fields, so Tab reaches the fields first.
+    const std::array<QString, 10> captions{kind_.addcaption,          QStringLiteral("&Save"),
+                                           QStringLiteral("&Cancel"), QStringLiteral("|<"),
+                                           QStringLiteral("<"),       QStringLiteral("&Edit"),
+                                           QStringLiteral(">"),       QStringLiteral(">|"),
+                                           QStringLiteral("&Find"),   QStringLiteral("E&xit")};
+    auto* bar = new QHBoxLayout;
+    for (std::size_t i = 0; i < cmdbutton.size(); ++i) {
+        cmdbutton[i] = new QPushButton(captions[i], this);
+        bar->addWidget(cmdbutton[i]);
+    }
+    static_cast<QVBoxLayout*>(layout())->addLayout(bar);
+
+    form_ = new common::RecordForm(
+        *this, program_,
+        {cmdbutton, {3, 4, 6, 7}, lblreccount, common::recordbarmasks(), kind_.texts});
+    connect(form_, &common::RecordForm::positionshown, this, &EntryWindow::showrecord);
+    connect(cmdbutton[0], &QPushButton::clicked, this, &EntryWindow::addentry);
+    connect(cmdbutton[1], &QPushButton::clicked, this, &EntryWindow::saveentry);
+    connect(cmdbutton[2], &QPushButton::clicked, this, &EntryWindow::cancelentry);
+    connect(cmdbutton[5], &QPushButton::clicked, this, &EntryWindow::editentry);
+    connect(cmdbutton[8], &QPushButton::clicked, this, &EntryWindow::findentry);
+    connect(cmdbutton[9], &QPushButton::clicked, this, &EntryWindow::close);
+}
+
+QLabel* EntryWindow::addfield(const QString& caption, QWidget* control)
+{
+    auto* label = new QLabel(caption, this);
+    grid_->addWidget(label, row_, column_);
+    grid_->addWidget(control, row_, column_ + 1);
+    column_ = column_ == 0 ? 2 : 0;
+    if (column_ == 0)
+        ++row_;
+    return label;
+}
+
+QLabel* EntryWindow::addbox(const EntryField& field, std::span<QLineEdit*> txtbox)
+{
+    auto* box = new QLineEdit(this);
+    txtbox[field.box] = box;
+    box->setMaxLength(field.maxlength);
+    const QString tag = QString::fromUtf8(field.tag);
+    if (tag.isEmpty()) {
+        common::showreadonly(*box, program_.identity().colours);
+        box->setFocusPolicy(Qt::ClickFocus);
+    } else {
+        box->setProperty(common::kTagProperty, tag);
+    }
+    const QString caption = QString::fromUtf8(field.caption);
+    if (!field.note)
+        return addfield(caption, box);
+    if (column_ != 0)
+        ++row_;
+    column_ = 0;
+    auto* label = new QLabel(caption, this);
+    grid_->addWidget(label, row_, 0);
+    grid_->addWidget(box, row_++, 1, 1, 3);
+    return label;
+}
+
+void EntryWindow::open(std::span<QLineEdit* const> txtbox, std::span<const EntryField> fields)
+{
+    buildbar();
+    txtbox_ = txtbox;
+    for (const EntryField& field : fields) {
+        if (field.box == kName)
+            namecolumn_ = field.column;
+        if (*field.column != '\0')
+            form_->bind(txtbox[field.box], field.column);
+    }
+    program_.mainrs = db::Recordset::open(program_.dbconn, kind_.select);
+    form_->setrecordset(*program_.mainrs);
+    cmdbutton[0]->setFocus();
+}
+
+void EntryWindow::addentry()
+{
+    common::runcommand(program_, this, [this] {
+        form_->addnew();
+        startentry();
+        txtbox_[kName]->setFocus();
+    });
+}
+
+void EntryWindow::editentry()
+{
+    form_->edit({txtbox_[kName]});
+    startentry();
+    txtbox_[1]->setFocus();
+}
+
+bool EntryWindow::refuse(std::size_t box, const QString& text)
+{
+    program_.message(this, {QStringLiteral("Data error"), MessageIcon::Information, text});
+    txtbox_[box]->setFocus();
+    return false;
+}
+
+bool EntryWindow::valid()
+{
+    if (!common::checkrequired(*this, program_.platform().messages))
+        return false;
+    const QString name = txtbox_[kName]->text();
+    if (form_->state() == common::RecordForm::State::Adding) {
+        // Names compare without regard to letter case, as the column does.
+        const bool used = program_.dbconn
+                              .scalar("SELECT count(*) FROM " + form_->recordset().table() +
+                                          " WHERE " + db::quoteName(namecolumn_) + " = ?",
+                                      {name.toStdString()})
+                              .toInt() > 0;
+        if (used)
+            return refuse(
+                kName,
+                QStringLiteral("The %1 you have entered is already being used").arg(kind_.noun));
+    }
+    if (!common::validname(name))
+        return refuse(kName, QStringLiteral("The %1 you have entered is not valid, please read "
+                                            "the manual for more information")
+                                 .arg(kind_.noun));
+    for (const PhoneRule& rule : kPhones) {
+        if (!common::validphone(txtbox_[rule.box]->text()))
+            return refuse(rule.box, QStringLiteral("The %1 you have entered is not valid, please "
+                                                   "read the manual for more information")
+                                        .arg(QString::fromUtf8(rule.what)));
+    }
+    return true;
+}
+
+void EntryWindow::saveentry()
+{
+    common::runcommand(program_, this, [this] {
+        if (!valid() || !completeentry())
+            return;
+        const bool adding = form_->state() == common::RecordForm::State::Adding;
+        form_->save(
+            [this, adding](db::Recordset& rs) {
+                if (adding)
+                    rs.setField(kind_.idcolumn, takenumber(program_.dbconn, kind_.counter));
+            },
+            kind_.aftersave);
+        cmdbutton[0]->setFocus();
+    });
+}
+
+void EntryWindow::cancelentry()
+{
+    common::runcommand(program_, this, [this] {
+        form_->cancel();
+        cmdbutton[0]->setFocus();
+    });
+}
+
+void EntryWindow::findentry()
+{
+    common::runcommand(program_, this, [this] {
+        const QString chosen = common::showfind(program_, this, kind_.findcaption, kind_.findsql);
+        if (chosen.isEmpty()) {
+            form_->showposition();
+            return;
+        }
+        if (!form_->find(namecolumn_, chosen.toStdString()))
+            program_.message(this, {QStringLiteral("Find Record"), MessageIcon::Information,
+                                    QStringLiteral("%1 was added by another user after this window "
+                                                   "was opened; close the window and open it again "
+                                                   "to see it.")
+                                        .arg(chosen)});
+    });
+}
+
+void EntryWindow::closeEvent(QCloseEvent* event)
+{
+    program_.mainrs.reset();
+    QWidget::closeEvent(event);
+}
+
+} // namespace vtr::admin

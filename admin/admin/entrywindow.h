@@ -1,0 +1,108 @@
+#pragma once
+
+#include "common/recordform.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <span>
+#include <string>
+
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vtr::common {
+class Program;
+}
+
+namespace vtr::admin {
+
+// One text box of a source or agent window. Box 0 holds the name, boxes 6 to 9 the
+// telephone and fax numbers, box 14 the number the record got from its counter.
+struct EntryField
+{
+    std::size_t box; // index in the window's txtbox
+    const char* caption;
+    const char* column; // empty: the window fills the box itself
+    const char* tag;    // field class; empty: a read-out
+    int maxlength;
+    bool note = false; // a long free text, across the window
+};
+
+// What tells the source window from the agent window.
+struct EntryKind
+{
+    QString title;        // "Source Entry"
+    QString noun;         // "source", as the messages name a record
+    QString addcaption;   // "&Add source"
+    std::string select;   // the record set's query
+    std::string counter;  // the sysinfo column that numbers new records
+    std::string idcolumn; // where a new record's number goes
+    common::CounterTexts texts;
+    QString findcaption; // the find window's prompt
+    QString findsql;     // its list: the names in the first column
+    common::RecordForm::AfterSave aftersave;
+};
+
+// The sources' and agents' maintenance windows: a record bar over the program's shared record
+// set, a name that never changes once saved, a number taken from a counter of sysinfo when a
+// new record is saved, and the character rules of the name and the telephone numbers.
+class EntryWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::size_t kName = 0;
+    static constexpr std::size_t kNumber = 14;
+
+    // Add, Save, Cancel, |<, <, Edit, >, >|, Find, Exit
+    std::array<QPushButton*, 10> cmdbutton{};
+    QLabel* lblreccount;
+
+protected:
+    EntryWindow(common::Program& program, EntryKind kind, QWidget* parent);
+
+    // Makes `field`'s box in `txtbox` with its caption label beside it; returns the label.
+    QLabel* addbox(const EntryField& field, std::span<QLineEdit*> txtbox);
+    // Lays out one more captioned control; returns the label.
+    QLabel* addfield(const QString& caption, QWidget* control);
+    // After the fields: adds the button row, opens the program's record set on the records
+    // and shows the first. Throws db::Error.
+    void open(std::span<QLineEdit* const> txtbox, std::span<const EntryField> fields);
+
+    common::Program& program() const { return program_; }
+    common::RecordForm& form() const { return *form_; }
+
+    // The window's own controls: filled for each record shown, opened when an entry starts,
+    // and written when it is saved. False from completeentry refuses the save; it has told
+    // the user why.
+    virtual void showrecord() {}
+    virtual void startentry() {}
+    virtual bool completeentry() { return true; }
+
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildbar();
+    void addentry();
+    void editentry();
+    void saveentry();
+    void cancelentry();
+    void findentry();
+    bool valid();
+    bool refuse(std::size_t box, const QString& text);
+
+    common::Program& program_;
+    EntryKind kind_;
+    QGridLayout* grid_;
+    int row_ = 0;
+    int column_ = 0;
+    std::span<QLineEdit* const> txtbox_;
+    std::string namecolumn_;
+    common::RecordForm* form_ = nullptr;
+};
+
+} // namespace vtr::admin

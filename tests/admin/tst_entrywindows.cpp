@@ -1,0 +1,460 @@
+#include "adminfixture.h"
+
+#include "admin/frmagent.h"
+#include "admin/frmsource.h"
+
+#include "common/frmfind.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+#include <type_traits>
+
+using namespace vtr;
+using admin::frmagent;
+using admin::frmsource;
+using test::AdminInstall;
+using test::ModalScript;
+
+namespace {
+
+const QString kEditing = QStringLiteral("0110000000");
+const QString kRequired =
+    QStringLiteral("Data Error | exclamation | You have not completed all required fields");
+const QColor kGreen(0, 255, 0);
+
+QString notvalid(const QString& what)
+{
+    return QStringLiteral("Data error | information | The %1 you have entered is not valid, "
+                          "please read the manual for more information")
+        .arg(what);
+}
+
+QString used(const QString& noun)
+{
+    return QStringLiteral("Data error | information | The %1 you have entered is already being "
+                          "used")
+        .arg(noun);
+}
+
+// Picks `entry` in the find window the way the user does: typing its start, then a
+// double-click on the selected entry.
+void pick(ModalScript& script, const QString& entry)
+{
+    script.then<common::frmfind>([entry](common::frmfind& find) {
+        QTest::keyClicks(find.txtfind, entry);
+        emit find.List1->doubleClicked(find.List1->currentIndex());
+    });
+}
+
+// The new database's placeholder rows (source 99999, agent 999999) and `more` of each,
+// numbered upwards, with one window of `Window` open on them.
+template <typename Window> struct Desk
+{
+    explicit Desk(int more, bool empty = false)
+    {
+        database = install.installDatabase();
+        const db::Connection& c = install.program.dbconn;
+        if (empty)
+            c.executeScript("DELETE FROM source; DELETE FROM agent;");
+        for (int i = 1; i <= more; ++i) {
+            c.execute("INSERT INTO agent (agent_id, company, add1, county, postcode, contact1, "
+                      "tel, email) VALUES (?, ?, 'A1', 'Kent', 'CT1', 'Jo', '01', 'a@b.org')",
+                      {80100 + i, QStringLiteral("Agency %1").arg(i).toStdString()});
+            c.execute("INSERT INTO source (source_id, name, add1, county, postcode, tel, email, "
+                      "agent_id, graphictype, agerange) VALUES (?, ?, 'A1', 'Kent', 'CT1', '01', "
+                      "'s@b.org', ?, 'Unknown', 'Target Unknown')",
+                      {70100 + i, QStringLiteral("Studio %1").arg(i).toStdString(), 80100 + i});
+        }
+        window = std::make_unique<Window>(install.program);
+        window->show();
+    }
+
+    QString state() const
+    {
+        return test::buttonmask(window->cmdbutton) + " " + window->lblreccount->text();
+    }
+    void press(std::size_t button) const { window->cmdbutton[button]->click(); }
+    QString box(std::size_t index) const { return window->txtbox[index]->text(); }
+    qint64 counter(const char* column) const
+    {
+        return install.program.dbconn.scalar(std::string("SELECT ") + column + " FROM sysinfo")
+            .toInt();
+    }
+    // A complete entry; sources also pick the placeholder agent.
+    void fill(const QString& name)
+    {
+        const std::array<std::pair<std::size_t, const char*>, 6> required{{{1, "1 High Street"},
+                                                                           {4, "Kent"},
+                                                                           {5, "CT1 1AA"},
+                                                                           {6, "(01227) 760000"},
+                                                                           {10, "desk@example.org"},
+                                                                           {12, "Jo Bloggs"}}};
+        window->txtbox[0]->setText(name);
+        for (const auto& [index, text] : required) {
+            if (index < window->txtbox.size() && !window->txtbox[index]->isReadOnly())
+                window->txtbox[index]->setText(QString::fromUtf8(text));
+        }
+        if constexpr (std::is_same_v<Window, frmsource>) {
+            ModalScript script;
+            pick(script, QStringLiteral("No Agent"));
+            window->cmdagent->click();
+            window->combgfx->setCurrentText(QStringLiteral("Unknown"));
+            window->cmbage->setCurrentText(QStringLiteral("Target Unknown"));
+        }
+    }
+
+    AdminInstall install;
+    std::filesystem::path database;
+    std::unique_ptr<Window> window;
+};
+
+bool greenReadOnly(const QLineEdit* box)
+{
+    return box->isReadOnly() && box->palette().color(QPalette::Base) == kGreen;
+}
+
+} // namespace
+
+class tst_entrywindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qunsetenv("VTR_DB_KEY"); }
+
+    void masksAndCountersFollowThePosition_data()
+    {
+        QTest::addColumn<bool>("agents");
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<int>("more");
+        QTest::addColumn<QList<int>>("presses");
+        QTest::addColumn<QStringList>("states"); // before any press, then after each
+        QTest::newRow("no sources; a cancelled first addition")
+            << false << true << 0 << QList<int>{0, 2}
+            << QStringList{"1000000001 There are no image sources set up",
+                           kEditing + " Adding new a source",
+                           "1000000001 There are no image sources set up"};
+        QTest::newRow("one source: Find is off too")
+            << false << false << 0 << QList<int>{} << QStringList{"1000010001 Source 1 of 1"};
+        QTest::newRow("three sources, every move")
+            << false << false << 2 << QList<int>{6, 7, 4, 3}
+            << QStringList{"1000011111 Source 1 of 3", "1001111111 Source 2 of 3",
+                           "1001110011 Source 3 of 3", "1001111111 Source 2 of 3",
+                           "1000011111 Source 1 of 3"};
+        QTest::newRow("no agents") << true << true << 0 << QList<int>{0, 2}
+                                   << QStringList{"1000000001 There are no agents set up",
+                                                  kEditing + " Adding new a agent",
+                                                  "1000000001 There are no agents set up"};
+        QTest::newRow("one agent")
+            << true << false << 0 << QList<int>{} << QStringList{"1000010001 Agent 1 of 1"};
+        QTest::newRow("three agents, every move")
+            << true << false << 2 << QList<int>{7, 4, 6, 3}
+            << QStringList{"1000011111 Agent 1 of 3", "1001110011 Agent 3 of 3",
+                           "1001111111 Agent 2 of 3", "1001110011 Agent 3 of 3",
+                           "1000011111 Agent 1 of 3"};
+    }
+
+    void masksAndCountersFollowThePosition()
+    {
+        QFETCH(bool, agents);
+        QFETCH(bool, empty);
+        QFETCH(int, more);
+        QFETCH(QList<int>, presses);
+        QFETCH(QStringList, states);
+        const auto run = [&](auto& desk) {
+            QStringList seen{desk.state()};
+            for (int index : presses) {
+                desk.press(static_cast<std::size_t>(index));
+                seen << desk.state();
+            }
+            QCOMPARE(seen, states);
+            QVERIFY(desk.install.messages().isEmpty());
+            QVERIFY(greenReadOnly(desk.window->txtbox[0]));
+            QVERIFY(greenReadOnly(desk.window->txtbox[14]));
+            QCOMPARE(desk.window->txtbox[14]->focusPolicy(), Qt::ClickFocus);
+        };
+        if (agents) {
+            Desk<frmagent> desk(more, empty);
+            run(desk);
+        } else {
+            Desk<frmsource> desk(more, empty);
+            run(desk);
+            QVERIFY(!desk.window->cmdagent->isEnabled());
+            if (more > 0) // the unbound fields follow the row
+                QCOMPARE(desk.window->txtagent->text(), QStringLiteral("Agency 1"));
+        }
+    }
+
+    void newSourcesAreNumberedFromTheCounter()
+    {
+        Desk<frmsource> desk(0);
+        desk.press(0);
+        QVERIFY(desk.window->cmdagent->isEnabled());
+        QVERIFY(desk.window->txtagent->isReadOnly()); // filled only through the picker
+        QCOMPARE(desk.window->combgfx->currentText(), QStringLiteral("  "));
+        desk.fill(QStringLiteral("Picture House (UK)-2"));
+        desk.press(1);
+        QCOMPARE(desk.install.messages(), QStringList{});
+        // Read afresh in number order: the new source comes first.
+        QCOMPARE(desk.state(), QStringLiteral("1000011111 Source 1 of 2"));
+        QCOMPARE(desk.box(14), QStringLiteral("70000"));
+        QCOMPARE(desk.window->txtagent->text(), QStringLiteral("No Agent"));
+        QCOMPARE(desk.counter("nextsource"), 70001);
+        const db::Row row =
+            desk.install.program.dbconn
+                .query("SELECT name, agent_id, graphictype, agerange, add2 FROM source WHERE "
+                       "source_id = 70000")
+                .at(0);
+        QCOMPARE(row, (db::Row{"Picture House (UK)-2", 999999, "Unknown", "Target Unknown", {}}));
+
+        desk.press(0);
+        desk.fill(QStringLiteral("Second Studio"));
+        desk.press(1);
+        QCOMPARE(desk.install.program.dbconn
+                     .scalar("SELECT source_id FROM source WHERE name = 'Second Studio'")
+                     .toInt(),
+                 70001);
+        QCOMPARE(desk.counter("nextsource"), 70002);
+    }
+
+    void newAgentsAreNumberedAndTheFirstShown()
+    {
+        Desk<frmagent> desk(0);
+        desk.press(0);
+        desk.fill(QStringLiteral("Art Agency"));
+        desk.press(1);
+        QCOMPARE(desk.install.messages(), QStringList{});
+        QCOMPARE(desk.state(), QStringLiteral("1000011111 Agent 1 of 2"));
+        QCOMPARE(desk.box(0), QStringLiteral("No Agent"));
+        QCOMPARE(desk.counter("nextagent"), 80001);
+        QCOMPARE(desk.install.program.dbconn
+                     .scalar("SELECT agent_id FROM agent WHERE company = 'Art Agency'")
+                     .toInt(),
+                 80000);
+    }
+
+    void validationRunsInOrder_data()
+    {
+        QTest::addColumn<bool>("agents");
+        QTest::addColumn<QStringList>("typed"); // name, then telephone, alt., fax, alt. fax
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("focus");
+        const QString phone = QStringLiteral("(020) 7946 0000");
+        for (const bool agents : {false, true}) {
+            const QString noun = agents ? QStringLiteral("agent") : QStringLiteral("source");
+            const QString taken =
+                agents ? QStringLiteral("NO agent") : QStringLiteral("dummy SOURCE");
+            const auto row = [&](const char* name) -> QTestData& {
+                return QTest::addRow("%s: %s", qPrintable(noun), name) << agents;
+            };
+            row("name taken in another letter case")
+                << QStringList{taken, phone, "", "", ""} << used(noun) << 0;
+            row("name taken before a bad telephone")
+                << QStringList{taken, "0-1", "", "", ""} << used(noun) << 0;
+            for (const char* bad : {"O'Brien", "Smith & Sons", "Art/Design", "Images Ltd."})
+                row(bad) << QStringList{bad, phone, "", "", ""} << notvalid(noun) << 0;
+            row("bad name before bad telephone")
+                << QStringList{"A.B", "+44", "", "", ""} << notvalid(noun) << 0;
+            row("hyphen in telephone") << QStringList{"Ok Name", "020-7946", "", "", ""}
+                                       << notvalid("telephone number") << 6;
+            row("plus in alternate telephone") << QStringList{"Ok Name", phone, "+44 20", "", ""}
+                                               << notvalid("alternate telephone number") << 7;
+            row("fax") << QStringList{"Ok Name", phone, "", "1-2", ""} << notvalid("fax number")
+                       << 8;
+            row("alternate fax") << QStringList{"Ok Name", phone, "", "", "1/2"}
+                                 << notvalid("alternate fax number") << 9;
+            row("blank telephone is required")
+                << QStringList{"Ok Name", "   ", "", "", ""} << kRequired << 6;
+        }
+    }
+
+    void validationRunsInOrder()
+    {
+        QFETCH(bool, agents);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, expected);
+        QFETCH(int, focus);
+        const auto run = [&](auto& desk, const char* table) {
+            const auto rows = [&] {
+                return desk.install.program.dbconn
+                    .scalar(std::string("SELECT count(*) FROM ") + table)
+                    .toInt();
+            };
+            desk.press(0);
+            desk.fill(typed[0]);
+            for (std::size_t i = 1; i < 5; ++i)
+                desk.window->txtbox[5 + i]->setText(typed[static_cast<qsizetype>(i)]);
+            desk.press(1);
+            QCOMPARE(desk.install.messages(), QStringList{expected});
+            QCOMPARE(desk.window->focusWidget(),
+                     desk.window->txtbox[static_cast<std::size_t>(focus)]);
+            QCOMPARE(desk.state(),
+                     kEditing + (agents ? " Adding new a agent" : " Adding new a source"));
+            QCOMPARE(desk.box(0), typed[0]);
+            QCOMPARE(rows(), 1);
+        };
+        if (agents) {
+            Desk<frmagent> desk(0);
+            run(desk, "agent");
+        } else {
+            Desk<frmsource> desk(0);
+            run(desk, "source");
+        }
+    }
+
+    void blankListEntryIsRequired()
+    {
+        Desk<frmsource> desk(0);
+        desk.press(0);
+        desk.fill(QStringLiteral("New Studio"));
+        desk.window->cmbage->setCurrentIndex(0);
+        desk.press(1);
+        QCOMPARE(desk.install.messages(), QStringList{kRequired});
+        QCOMPARE(desk.window->focusWidget(), desk.window->cmbage);
+    }
+
+    void editKeepsTheNameAndWhereTheWindowIs()
+    {
+        Desk<frmsource> sources(2);
+        sources.press(7);
+        sources.press(5);
+        QVERIFY(greenReadOnly(sources.window->txtbox[0]));
+        QVERIFY(greenReadOnly(sources.window->txtbox[14]));
+        QVERIFY(!sources.window->txtbox[1]->isReadOnly());
+        QVERIFY(sources.window->cmdagent->isEnabled());
+        sources.window->txtbox[1]->setText(QStringLiteral("2 Low Road"));
+        sources.press(1);
+        QCOMPARE(sources.install.messages(), QStringList{});
+        // Read afresh: the first source is shown again; the name test is for new ones only.
+        QCOMPARE(sources.state(), QStringLiteral("1000011111 Source 1 of 3"));
+        QCOMPARE(
+            sources.install.program.dbconn.scalar("SELECT add1 FROM source WHERE source_id = 99999")
+                .toText(),
+            "2 Low Road");
+
+        Desk<frmagent> agents(2);
+        agents.press(6);
+        agents.press(5);
+        QVERIFY(greenReadOnly(agents.window->txtbox[0]));
+        agents.window->txtbox[13]->setText(QStringLiteral("Al Smith"));
+        agents.press(1);
+        QCOMPARE(agents.install.messages(), QStringList{});
+        QCOMPARE(agents.state(), QStringLiteral("1001111111 Agent 2 of 3"));
+        QCOMPARE(agents.box(0), QStringLiteral("Agency 2"));
+        QCOMPARE(agents.box(13), QStringLiteral("Al Smith"));
+        QCOMPARE(agents.counter("nextagent"), 80000);
+    }
+
+    void findReachesRowsBeforeAndAfter_data()
+    {
+        QTest::addColumn<bool>("agents");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("counter");
+        QTest::newRow("source before") << false << "Studio 1"
+                                       << "Source 1 of 3";
+        QTest::newRow("source after") << false << "Dummy"
+                                      << "Source 3 of 3";
+        QTest::newRow("agent before") << true << "Agency 1"
+                                      << "Agent 1 of 3";
+        QTest::newRow("agent after") << true << "No Agent"
+                                     << "Agent 3 of 3";
+    }
+
+    void findReachesRowsBeforeAndAfter()
+    {
+        QFETCH(bool, agents);
+        QFETCH(QString, chosen);
+        QFETCH(QString, counter);
+        const auto run = [&](auto& desk, const QString& caption) {
+            desk.press(6);
+            ModalScript script;
+            script.then<common::frmfind>([&](common::frmfind& find) {
+                QCOMPARE(find.lbltable->text(), caption);
+                QTest::keyClicks(find.txtfind, chosen);
+                emit find.List1->doubleClicked(find.List1->currentIndex());
+            });
+            desk.press(8);
+            QCOMPARE(script.pending(), std::size_t{0});
+            QCOMPARE(desk.window->lblreccount->text(), counter);
+        };
+        if (agents) {
+            Desk<frmagent> desk(2);
+            run(desk, QStringLiteral("Please enter an agent to find"));
+        } else {
+            Desk<frmsource> desk(2);
+            run(desk, QStringLiteral("Please enter an source to find"));
+        }
+    }
+
+    void refusedSavesLoseNothing()
+    {
+        // Another station takes the number the counter is about to give.
+        Desk<frmagent> agents(0);
+        test::runelsewhere(agents.database,
+                           "INSERT INTO agent (agent_id, company, add1, county, postcode, "
+                           "contact1, tel) VALUES (80000, 'Elsewhere', 'a', 'b', 'c', 'd', '1');");
+        agents.press(0);
+        agents.fill(QStringLiteral("Art Agency"));
+        agents.press(1);
+        QCOMPARE(agents.install.messages(),
+                 QStringList{"Database Error | critical | The database could not carry out "
+                             "this command."});
+        QCOMPARE(agents.state(), kEditing + " Adding new a agent");
+        QCOMPARE(agents.box(0), QStringLiteral("Art Agency"));
+        QCOMPARE(agents.counter("nextagent"), 80000); // rolled back with the insert
+
+        // Another station changes the shown source while it is edited.
+        Desk<frmsource> sources(0);
+        sources.press(5);
+        sources.window->txtbox[1]->setText(QStringLiteral("Mine"));
+        test::runelsewhere(sources.database,
+                           "UPDATE source SET add1 = 'Theirs' WHERE source_id = 99999;");
+        sources.press(1);
+        QCOMPARE(sources.install.messages(),
+                 QStringList{"Record Changed | exclamation | Another user changed this record "
+                             "after it was shown here, so your change has not been saved."});
+        QCOMPARE(sources.state(), kEditing + " Source 1 of 1");
+        QCOMPARE(sources.box(1), QStringLiteral("Mine"));
+    }
+
+    void agentRenamedElsewhereRefusesTheSave()
+    {
+        Desk<frmsource> desk(0);
+        desk.press(0);
+        desk.fill(QStringLiteral("New Studio"));
+        desk.install.program.dbconn.execute(
+            "UPDATE agent SET company = 'Renamed' WHERE agent_id = 999999");
+        desk.press(1);
+        QCOMPARE(desk.install.messages(),
+                 QStringList{"Data error | information | The agent No Agent no longer exists, "
+                             "please choose the source's agent again"});
+        QCOMPARE(desk.window->focusWidget(), desk.window->cmdagent);
+        QCOMPARE(desk.state(), kEditing + " Adding new a source");
+        QCOMPARE(desk.counter("nextsource"), 70000);
+    }
+
+    void typingStopsAtTheBoxLengths()
+    {
+        // Three of the agent's telephone boxes are one shorter than the column.
+        Desk<frmagent> agents(0);
+        Desk<frmsource> sources(0);
+        agents.press(0);
+        sources.press(0);
+        const QString digits = QStringLiteral("01234567890123456789");
+        for (const std::size_t phone : {6, 7, 8, 9}) {
+            QTest::keyClicks(agents.window->txtbox[phone], digits);
+            QTest::keyClicks(sources.window->txtbox[phone], digits);
+            QCOMPARE(agents.box(phone).size(), phone == 9 ? 15 : 14);
+            QCOMPARE(sources.box(phone).size(), 15);
+        }
+        QTest::keyClicks(sources.window->txtbox[0], digits + digits + digits);
+        QCOMPARE(sources.box(0).size(), 50);
+    }
+};
+
+QTEST_MAIN(tst_entrywindows)
+#include "tst_entrywindows.moc"
