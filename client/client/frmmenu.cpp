@@ -2,6 +2,7 @@
 
 #include "client/account.h"
 #include "client/frmpwchange.h"
+#include "client/frmtracking.h"
 
 #include "common/command.h"
 #include "common/frmsplash.h"
@@ -26,7 +27,7 @@ struct frmmenu::Entry
 const std::array<frmmenu::Entry, 7>& frmmenu::entries()
 {
     static const std::array<Entry, 7> table{{
-        {QStringLiteral("Vantrel"), QStyle::SP_FileDialogDetailedView, nullptr},
+        {QStringLiteral("Vantrel"), QStyle::SP_FileDialogDetailedView, &frmmenu::tracking},
         {QStringLiteral("Reporting"), QStyle::SP_FileDialogContentsView, nullptr},
         {QStringLiteral("Change Password"), QStyle::SP_DialogResetButton, &frmmenu::changepassword},
         {QStringLiteral("Source Lookup"), QStyle::SP_FileDialogInfoView, nullptr},
@@ -74,6 +75,11 @@ void frmmenu::openworking(QDialog* window)
     connect(window, &QDialog::finished, this, &QWidget::show);
     hide();
     window->show();
+}
+
+void frmmenu::tracking()
+{
+    openworking(new frmtracking(program_, this));
 }
 
 void frmmenu::changepassword()

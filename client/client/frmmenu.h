@@ -39,6 +39,7 @@ private:
     // Hides the menu while `window` (a child of the menu) is open and shows the menu again when
     // the window finishes.
     void openworking(QDialog* window);
+    void tracking();
     void changepassword();
     void about();
     void exitprogram();

@@ -1,0 +1,187 @@
+#include "client/trackingrecord.h"
+
+#include "client/account.h"
+#include "client/trackingfields.h"
+
+#include "db/connection.h"
+#include "db/error.h"
+#include "db/recordset.h"
+
+namespace vtr::client {
+
+namespace {
+
+constexpr int kStatusDeactivated = 2;
+constexpr int kLocked = 1;
+
+std::string utf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+QString qtext(const db::Value& value)
+{
+    return QString::fromStdString(value.toText());
+}
+
+void writedate(db::Recordset& rows, const char* column, const QString& shown)
+{
+    const db::Value stored = rows.field(column);
+    if (shown == kEmptyDate) {
+        if (!stored.isNull())
+            rows.setField(column, db::Value());
+        return;
+    }
+    // An unchanged box keeps the stored value, time of day included.
+    if (showdate(stored) == shown)
+        return;
+    const std::optional<QDate> date = takedate(shown);
+    if (!date)
+        throw std::invalid_argument("The date " + utf8(shown) + " is not a date");
+    rows.setField(column, storeddate(*date));
+}
+
+} // namespace
+
+LoginCheck checklogin(db::Recordset& account, const QString& computername)
+{
+    account.refresh();
+    if (account.bof() || account.eof() || account.isDeleted())
+        return LoginCheck::NotLoggedIn;
+    const std::int64_t status = account.field("status").toInt();
+    if (status == kStatusActive)
+        return LoginCheck::NotLoggedIn;
+    if (status == kStatusDeactivated)
+        return LoginCheck::Deactivated;
+    if (status == kStatusLoggedIn && qtext(account.field("workstation")) != computername)
+        return LoginCheck::OtherWorkstation;
+    return LoginCheck::Passed;
+}
+
+common::Message loginrefusal(LoginCheck check)
+{
+    QString text;
+    switch (check) {
+    case LoginCheck::NotLoggedIn:
+        text = QStringLiteral("You are not logged in, the operation will cancel");
+        break;
+    case LoginCheck::Deactivated:
+        text = QStringLiteral("Your account is deactivated, the operation will cancel");
+        break;
+    case LoginCheck::OtherWorkstation:
+        text = QStringLiteral(
+            "Your account is logged in to a different workstation, the operation will cancel");
+        break;
+    case LoginCheck::Passed:
+        break;
+    }
+    return {QStringLiteral("Login Error"), common::MessageIcon::Critical, text};
+}
+
+std::optional<QString> lockholder(const db::Recordset& rows)
+{
+    if (rows.field("recstatus").toInt() != kLocked)
+        return std::nullopt;
+    return qtext(rows.field("recuser"));
+}
+
+common::Message lockedmessage(const QString& holder)
+{
+    return {QStringLiteral("Record Locked"), common::MessageIcon::Information,
+            QStringLiteral("This record is current locked by ") + holder};
+}
+
+LockOutcome lockrecord(db::Recordset& rows, const QString& user)
+{
+    rows.setField("recstatus", kLocked);
+    rows.setField("recuser", utf8(user));
+    try {
+        rows.update();
+        return {LockOutcome::Locked, {}};
+    } catch (const db::Error& error) {
+        rows.cancelUpdate();
+        if (error.kind() != db::ErrorKind::Conflict && error.kind() != db::ErrorKind::Deleted)
+            throw;
+    }
+    rows.refresh();
+    if (rows.isDeleted())
+        return {LockOutcome::Deleted, {}};
+    if (const std::optional<QString> holder = lockholder(rows))
+        return {LockOutcome::HeldBy, *holder};
+    return {LockOutcome::Changed, {}};
+}
+
+bool unlockrecord(const db::Connection& connection, std::int64_t trackingid, const QString& user,
+                  bool hasnotes)
+{
+    const std::string notes = hasnotes ? ", hasnotes = '1'" : "";
+    return connection.execute("UPDATE tracking SET recstatus = 0, recuser = ''" + notes +
+                                  " WHERE tracking_id = ? AND recstatus = 1 AND recuser = ?",
+                              {trackingid, utf8(user)}) == 1;
+}
+
+std::int64_t nextrecordid(const db::Connection& connection)
+{
+    const db::Value last = connection.scalar("Select nextitem From sysinfo");
+    if (last.isNull())
+        throw std::runtime_error("The system information record is missing, so the new record "
+                                 "cannot be given a number.");
+    const std::int64_t next = last.toInt() + 1;
+    connection.execute("UPDATE sysinfo SET nextitem = ?", {next});
+    return next;
+}
+
+std::optional<std::int64_t> sourceidof(const db::Connection& connection, const QString& name)
+{
+    const db::Value id =
+        connection.scalar("Select source_id From source where name = ?", {utf8(name)});
+    if (id.isNull())
+        return std::nullopt;
+    return id.toInt();
+}
+
+QString sourcenameof(const db::Connection& connection, const db::Value& sourceid)
+{
+    return qtext(connection.scalar("SELECT name FROM source WHERE source_id = ?", {sourceid}));
+}
+
+SourceMissing::SourceMissing(const QString& name)
+    : std::runtime_error("There is no source called " + utf8(name)), name_(name)
+{
+}
+
+void writefields(db::Recordset& rows, const db::Connection& connection, const Entry& entry,
+                 bool editing)
+{
+    if (!editing)
+        rows.setField("tracking_id", nextrecordid(connection));
+    for (std::size_t i = 0; i < entry.lists.size(); ++i)
+        rows.setField(cmbboxdefs()[i].column, utf8(entry.lists[i]));
+    const std::optional<std::int64_t> source = sourceidof(connection, entry.source);
+    if (!source)
+        throw SourceMissing(entry.source);
+    rows.setField("source_id", *source);
+    rows.setField("complete", entry.complete ? 1 : 0);
+    rows.setField("recstatus", 0);
+    rows.setField("recuser", "");
+    for (std::size_t i = 0; i < entry.dates.size(); ++i)
+        writedate(rows, mskdatedefs()[i].column, entry.dates[i]);
+    rows.setField("hasnotes", editing && entry.viewnotes ? "1" : "0");
+}
+
+bool isdateentry(const QString& shown)
+{
+    return shown == kEmptyDate || takedate(shown).has_value();
+}
+
+bool isamountentry(const QString& text)
+{
+    return text.isEmpty() || takecurrency(text).has_value();
+}
+
+bool iscountentry(const QString& text)
+{
+    return takecount(text).has_value();
+}
+
+} // namespace vtr::client

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "clientdesk.h"
+
+#include "client/frmtracking.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace vtr::test {
+
+// A client desk with jsmith logged in at this workstation, the lookup lists, two sources and
+// the tracking records a test adds; the tracking window opens on it.
+class TrackingDesk : public ClientDesk
+{
+public:
+    TrackingDesk();
+
+    using Fields = std::map<std::string, db::Value>;
+    // A complete record numbered `id`, with `fields` in place of the defaults.
+    void addRecord(int id, const Fields& fields = {}) const;
+    // The record as another station reads it now; empty when there is none.
+    Fields record(int id) const;
+    db::Value counter() const;
+
+    // Opens the window as the menu does and runs its opening sequence.
+    client::frmtracking& open();
+
+    std::unique_ptr<client::frmtracking> window;
+};
+
+} // namespace vtr::test

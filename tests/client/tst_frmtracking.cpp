@@ -1,0 +1,607 @@
+#include "trackingdesk.h"
+
+#include "client/frmaddnote.h"
+#include "client/frmtracking.h"
+#include "client/frmviewnotes.h"
+#include "client/listfield.h"
+#include "client/maskedbox.h"
+#include "client/textarea.h"
+
+#include "common/frmfind.h"
+
+#include "support/modal.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+using namespace vtr;
+using client::frmtracking;
+using test::TrackingDesk;
+
+namespace {
+
+enum Button { New, Save, Cancel, First, Previous, Edit, Next, Last, Find, Exit };
+
+const QString kLocked = QStringLiteral("Record Locked | information | This record is current "
+                                       "locked by ");
+const QString kInvalidNumber =
+    QStringLiteral("Data Error | information | You have entered an invalid number");
+const QString kInvalidDate =
+    QStringLiteral("Data Error | information | You have entered an invalid date");
+
+QLineEdit* box(const frmtracking& window, std::size_t i)
+{
+    return qobject_cast<QLineEdit*>(window.txtbox[i]);
+}
+
+QString mask(const frmtracking& window)
+{
+    QString out;
+    for (const QPushButton* button : window.cmdbutton)
+        out += button->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return out;
+}
+
+void press(const frmtracking& window, Button button)
+{
+    QTest::mouseClick(window.cmdbutton[button], Qt::LeftButton);
+}
+
+// Chooses `entry` in the next find window, as a double-click on it would.
+std::unique_ptr<test::ModalAnswer> chooseInFind(const QString& entry)
+{
+    return std::make_unique<test::ModalAnswer>([entry](QWidget& modal) {
+        auto& find = dynamic_cast<common::frmfind&>(modal);
+        if (entry.isEmpty()) {
+            find.cmdcancel->click();
+            return;
+        }
+        find.txtfind->setText(entry);
+        emit find.List1->doubleClicked(find.List1->currentIndex());
+    });
+}
+
+void pickSource(const frmtracking& window, const QString& name)
+{
+    const auto answer = chooseInFind(name);
+    QTest::mouseClick(window.cmdsource, Qt::LeftButton);
+    QVERIFY(answer->answered());
+}
+
+// Fills every required field of a new record.
+void fillRequired(const frmtracking& window)
+{
+    box(window, 0)->setText(QStringLiteral("PD/1"));
+    box(window, 24)->setText(QStringLiteral("3"));
+    for (const auto& [list, value] :
+         {std::pair{0, "Received"}, std::pair{1, "Atlas of Birds"}, std::pair{2, "jsmith"},
+          std::pair{3, "Bob Ray"}, std::pair{4, "Cara Doyle"}, std::pair{8, "UK only"}})
+        window.cmbbox[list]->setCurrentText(QString::fromUtf8(value));
+    pickSource(window, QStringLiteral("Coastline"));
+}
+
+int shownId(const frmtracking& window)
+{
+    return box(window, 1)->text().toInt();
+}
+
+} // namespace
+
+class tst_frmtracking : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The button row and counter for every position, with 0, 1 and 3 records.
+    void masks_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("moves"); // presses of ">" after opening
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("counter");
+        QTest::newRow("none") << 0 << 0 << "1000000001"
+                              << "There are no records";
+        QTest::newRow("one") << 1 << 0 << "1000010001"
+                             << "Record 1 of 1";
+        QTest::newRow("first") << 3 << 0 << "1000011111"
+                               << "Record 1 of 3";
+        QTest::newRow("middle") << 3 << 1 << "1001111111"
+                                << "Record 2 of 3";
+        QTest::newRow("last") << 3 << 2 << "1001110011"
+                              << "Record 3 of 3";
+    }
+    void masks()
+    {
+        QFETCH(int, records);
+        QFETCH(int, moves);
+        TrackingDesk desk;
+        for (int i = 0; i < records; ++i)
+            desk.addRecord(10001 + i);
+        frmtracking& window = desk.open();
+        for (int i = 0; i < moves; ++i)
+            press(window, Next);
+        QTEST(mask(window), "mask");
+        QTEST(window.lblreccount->text(), "counter");
+        QCOMPARE(window.cmdprtrecord->isEnabled(), false); // the record sheet is not built yet
+        QCOMPARE(shownId(window), records == 0 ? 0 : 10001 + moves);
+        QVERIFY(!window.chkbox->isEnabled() && !window.cmdsource->isEnabled() &&
+                !window.cmdaddnote->isEnabled() && !window.cmdviewnote->isEnabled());
+        // Every tagged field is read-only, the record number always.
+        QVERIFY(box(window, 0)->isReadOnly() && box(window, 1)->isReadOnly());
+        QVERIFY(!window.mskdate[0]->isEnabled());
+        if (records == 3) {
+            press(window, Last);
+            press(window, Previous);
+            QCOMPARE(window.lblreccount->text(), QStringLiteral("Record 2 of 3"));
+            press(window, First);
+            QCOMPARE(shownId(window), 10001);
+        }
+    }
+
+    void showsARecord()
+    {
+        TrackingDesk desk;
+        desk.addRecord(10001, {{"fee1", 12345000},
+                               {"invamt6", 5000},
+                               {"roughsdue", "2025-02-28 00:00:00"},
+                               {"invrcvd3", "2025-03-01 14:30:00"},
+                               {"complete", 1},
+                               {"usage", "Retired usage"},
+                               {"webtype", "  "},
+                               {"noofimages", 12},
+                               {"source_id", 70001}});
+        desk.addRecord(10002, {{"designer", ""}, {"source_id", 12345}});
+        frmtracking& window = desk.open();
+
+        QCOMPARE(window.windowTitle(), QStringLiteral("Vantrel"));
+        QCOMPARE(window.cmbbox[0]->itemText(0), QStringLiteral("  "));
+        QCOMPARE(window.cmbbox[0]->count(), 3);
+        QCOMPARE(window.cmbbox[0]->currentText(), QStringLiteral("Commissioned"));
+        QCOMPARE(window.cmbbox[9]->currentText(), QStringLiteral("Retired usage"));
+        QCOMPARE(window.cmbbox[10]->currentText(), QStringLiteral("  "));
+        QCOMPARE(window.txtsource->text(), QStringLiteral("O'Brien Pictures"));
+        QCOMPARE(box(window, 6)->text(), QStringLiteral("£1,234.50"));
+        QCOMPARE(box(window, 22)->text(), QStringLiteral("£0.50"));
+        QCOMPARE(box(window, 7)->text(), QString());
+        QCOMPARE(box(window, 24)->text(), QStringLiteral("12"));
+        QCOMPARE(window.mskdate[14]->shown(), QStringLiteral("28/02/2025"));
+        QCOMPARE(window.mskdate[10]->shown(), QStringLiteral("01/03/2025"));
+        QCOMPARE(window.mskdate[0]->shown(), QStringLiteral("  /  /    "));
+        QVERIFY(window.chkbox->isChecked());
+
+        press(window, Next);
+        QCOMPARE(window.cmbbox[3]->currentText(), QStringLiteral("  "));
+        QCOMPARE(window.cmbbox[9]->currentText(), QStringLiteral("  "));
+        QCOMPARE(window.cmbbox[9]->count(), 2); // the foreign value is gone again
+        QCOMPARE(window.txtsource->text(), QString());
+        QVERIFY(!window.chkbox->isChecked());
+        QCOMPARE(window.mskdate[14]->shown(), QStringLiteral("  /  /    "));
+    }
+
+    // New records are numbered from the counter; Cancel takes no number.
+    void newRecords()
+    {
+        TrackingDesk desk;
+        desk.addRecord(9000);
+        frmtracking& window = desk.open();
+        press(window, New);
+        QCOMPARE(mask(window), QStringLiteral("0110000000"));
+        QCOMPARE(window.lblreccount->text(), QStringLiteral("Adding a new record"));
+        QVERIFY(window.chkbox->isEnabled() && window.cmdsource->isEnabled());
+        QVERIFY(!window.cmdaddnote->isEnabled() && !window.cmdviewnote->isEnabled());
+        QVERIFY(!box(window, 0)->isReadOnly() && window.mskdate[0]->isEnabled());
+        QVERIFY(window.txtsource->isReadOnly());
+        QCOMPARE(box(window, 0)->text(), QString());
+        press(window, Cancel);
+        QCOMPARE(desk.counter(), db::Value(10000));
+        QCOMPARE(window.lblreccount->text(), QStringLiteral("Record 1 of 1"));
+
+        for (int expected : {10001, 10002}) {
+            press(window, New);
+            fillRequired(window);
+            box(window, 0)->setText(QStringLiteral("O'Neil's ref"));
+            box(window, 6)->setText(QStringLiteral("1234.5"));
+            box(window, 7)->setText(QStringLiteral("£1,234.56"));
+            box(window, 9)->setText(QStringLiteral("1,000"));
+            box(window, 23)->setText(QStringLiteral("DN 12a"));
+            window.mskdate[2]->setText(QStringLiteral("05/01/2026"));
+            window.chkbox->setChecked(true);
+            press(window, Save);
+            QCOMPARE(desk.messages(), QStringList());
+            QCOMPARE(shownId(window), expected);
+            QCOMPARE(window.lblreccount->text(),
+                     QStringLiteral("Record %1 of %1").arg(expected - 9999));
+            QCOMPARE(mask(window), QStringLiteral("1001110011"));
+            QCOMPARE(box(window, 6)->text(), QStringLiteral("£1,234.50"));
+        }
+        QCOMPARE(desk.counter(), db::Value(10002));
+        const auto saved = desk.record(10002);
+        QCOMPARE(saved.at("reference"), db::Value("O'Neil's ref"));
+        QCOMPARE(saved.at("fee1"), db::Value(12345000));
+        QCOMPARE(saved.at("invamt1"), db::Value(12345600));
+        QCOMPARE(saved.at("fee2"), db::Value(10000000));
+        QCOMPARE(saved.at("fee3"), db::Value());
+        QCOMPARE(saved.at("publicationdate"), db::Value("2026-01-05 00:00:00"));
+        QCOMPARE(saved.at("roughsdue"), db::Value());
+        QCOMPARE(saved.at("status"), db::Value("Received"));
+        QCOMPARE(saved.at("usage"), db::Value("  ")); // a blank choice is two spaces
+        QCOMPARE(saved.at("source_id"), db::Value(70000));
+        QCOMPARE(saved.at("complete"), db::Value(1));
+        QCOMPARE(saved.at("noofimages"), db::Value(3));
+        QCOMPARE(saved.at("hasnotes"), db::Value("0"));
+        QCOMPARE(saved.at("recstatus"), db::Value(0));
+        QCOMPARE(saved.at("recuser"), db::Value(""));
+    }
+
+    // Edit takes the lock; Save and Cancel release it and show the first record.
+    void editSaveAndCancel()
+    {
+        TrackingDesk desk;
+        for (int id : {10001, 10002, 10003})
+            desk.addRecord(id, {{"hasnotes", id == 10003 ? "1" : "0"},
+                                {"publicationdate", "2025-06-01 10:15:00"},
+                                {"usage", "Retired usage"}});
+        frmtracking& window = desk.open();
+        press(window, Last);
+        press(window, Edit);
+        QCOMPARE(desk.record(10003).at("recstatus"), db::Value(1));
+        QCOMPARE(desk.record(10003).at("recuser"), db::Value("jsmith"));
+        QCOMPARE(mask(window), QStringLiteral("0110000000"));
+        QVERIFY(window.cmdaddnote->isEnabled() && window.cmdviewnote->isEnabled());
+        QVERIFY(window.cmbbox[0]->hasFocus() || !window.isActiveWindow());
+        QVERIFY(box(window, 1)->isReadOnly());
+        box(window, 2)->setText(QStringLiteral("978-0-12"));
+        window.mskdate[14]->setText(QStringLiteral("01/02/2026"));
+        press(window, Save);
+        QCOMPARE(desk.messages(), QStringList());
+        QCOMPARE(shownId(window), 10001);
+        const auto saved = desk.record(10003);
+        QCOMPARE(saved.at("ISBN"), db::Value("978-0-12"));
+        QCOMPARE(saved.at("roughsdue"), db::Value("2026-02-01 00:00:00"));
+        // Unchanged values go back as they were: the time of day, a value not in its list.
+        QCOMPARE(saved.at("publicationdate"), db::Value("2025-06-01 10:15:00"));
+        QCOMPARE(saved.at("usage"), db::Value("Retired usage"));
+        QCOMPARE(saved.at("recstatus"), db::Value(0));
+        QCOMPARE(saved.at("hasnotes"), db::Value("1"));
+
+        press(window, Next);
+        press(window, Edit);
+        QVERIFY(!window.cmdviewnote->isEnabled());
+        box(window, 2)->setText(QStringLiteral("dropped"));
+        press(window, Cancel);
+        QCOMPARE(shownId(window), 10001);
+        QCOMPARE(desk.record(10002).at("ISBN"), db::Value());
+        QCOMPARE(desk.record(10002).at("recstatus"), db::Value(0));
+        QCOMPARE(desk.record(10002).at("recuser"), db::Value(""));
+        QCOMPARE(desk.counter(), db::Value(10000));
+    }
+
+    void emptyingADateClearsIt()
+    {
+        TrackingDesk desk;
+        desk.addRecord(10001, {{"roughsdue", "2025-02-28 00:00:00"}});
+        frmtracking& window = desk.open();
+        press(window, Edit);
+        window.mskdate[14]->clear();
+        press(window, Save);
+        QCOMPARE(desk.record(10001).at("roughsdue"), db::Value());
+        QCOMPARE(window.mskdate[14]->shown(), QStringLiteral("  /  /    "));
+    }
+
+    // A locked record is refused with its holder, the current user included.
+    void lockRefused_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("another user") << "akhan";
+        QTest::newRow("the user himself") << "jsmith";
+    }
+    void lockRefused()
+    {
+        QFETCH(QString, holder);
+        TrackingDesk desk;
+        desk.addRecord(10001, {{"recstatus", 1}, {"recuser", holder.toStdString()}});
+        frmtracking& window = desk.open();
+        press(window, Edit);
+        QCOMPARE(desk.messages(), QStringList{kLocked + holder});
+        QCOMPARE(mask(window), QStringLiteral("1000010001"));
+        QCOMPARE(desk.record(10001).at("recuser"), db::Value(holder.toStdString()));
+    }
+
+    // The window saw the record free, but another station locked or changed it meanwhile.
+    void lockMeetsAChangedRow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("locked") << "UPDATE tracking SET recstatus = 1, recuser = 'akhan'"
+                                << QString(kLocked + "akhan");
+        QTest::newRow("changed")
+            << "UPDATE tracking SET reference = 'PD/other'"
+            << "Record Changed | exclamation | Another user changed this record after it was "
+               "shown here. It is now shown as it is; press Edit again to change it.";
+        QTest::newRow("deleted") << "DELETE FROM tracking"
+                                 << "Record Deleted | exclamation | Another user deleted this "
+                                    "record after it was shown here, so it cannot be edited.";
+    }
+    void lockMeetsAChangedRow()
+    {
+        QFETCH(QString, change);
+        TrackingDesk desk;
+        desk.addRecord(10001);
+        frmtracking& window = desk.open();
+        desk.execute(change.toStdString());
+        press(window, Edit);
+        QTEST(desk.messages().join(QLatin1Char('\n')), "message");
+        QCOMPARE(mask(window), QStringLiteral("1000010001"));
+        QVERIFY(box(window, 0)->isReadOnly());
+        if (change.contains(QStringLiteral("reference")))
+            QCOMPARE(box(window, 0)->text(), QStringLiteral("PD/other"));
+    }
+
+    // New, Edit and Save re-read the account; Cancel is never refused.
+    void loginRefusals_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("workstation");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("logged out") << 0 << ""
+                                    << "You are not logged in, the operation will cancel";
+        QTest::newRow("deactivated") << 2 << "DESK-07"
+                                     << "Your account is deactivated, the operation will cancel";
+        QTest::newRow("elsewhere") << 1 << "DESK-99"
+                                   << "Your account is logged in to a different workstation, the "
+                                      "operation will cancel";
+        QTest::newRow("account deleted") << -1 << ""
+                                         << "You are not logged in, the operation will cancel";
+    }
+    void loginRefusals()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, workstation);
+        QFETCH(QString, text);
+        const QString refusal = QStringLiteral("Login Error | critical | ") + text;
+        TrackingDesk desk;
+        desk.addRecord(10001);
+        frmtracking& window = desk.open();
+        press(window, Edit);
+        box(window, 2)->setText(QStringLiteral("typed"));
+        if (status < 0)
+            desk.execute("DELETE FROM userinfo WHERE login = 'jsmith'");
+        else
+            desk.execute("UPDATE userinfo SET status = ?, workstation = ? WHERE login = 'jsmith'",
+                         {status, workstation.toStdString()});
+        press(window, Save);
+        QCOMPARE(desk.messages(), QStringList{refusal});
+        QCOMPARE(mask(window), QStringLiteral("0110000000"));
+        QCOMPARE(box(window, 2)->text(), QStringLiteral("typed"));
+        QCOMPARE(desk.record(10001).at("recstatus"), db::Value(1));
+        press(window, Cancel);
+        QCOMPARE(desk.record(10001).at("recstatus"), db::Value(0));
+        press(window, Edit);
+        press(window, New);
+        QCOMPARE(desk.messages(), QStringList({refusal, refusal, refusal}));
+        QCOMPARE(mask(window), QStringLiteral("1000010001"));
+    }
+
+    // Each refusal of Save leaves the record being added with everything typed in place.
+    void validation_data()
+    {
+        QTest::addColumn<QString>("field"); // "box N" or "date N"
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("focus"); // objectName-free: "box N" or "date N"
+        const QStringList number{kInvalidNumber};
+        QTest::newRow("fee 12a") << "box 6"
+                                 << "12a" << number << "box 6";
+        QTest::newRow("amount with letters") << "box 22"
+                                             << "£1,2x" << number << "box 22";
+        QTest::newRow("images three") << "box 24"
+                                      << "three" << number << "box 24";
+        QTest::newRow("images blank")
+            << "box 24"
+            << ""
+            << QStringList{"Data Error | exclamation | You have not completed all required "
+                           "fields"}
+            << "box 24";
+        QTest::newRow("images too many") << "box 24"
+                                         << "99999999999" << number << "box 24";
+        QTest::newRow("31/02/2005") << "date 9"
+                                    << "31/02/2005" << QStringList{kInvalidDate} << "date 9";
+        QTest::newRow("partly typed") << "date 20"
+                                      << "12/0" << QStringList{kInvalidDate} << "date 20";
+        QTest::newRow("two-digit year") << "date 0"
+                                        << "01/02/05" << QStringList{kInvalidDate} << "date 0";
+    }
+    void validation()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, focus);
+        TrackingDesk desk;
+        frmtracking& window = desk.open();
+        press(window, New);
+        fillRequired(window);
+        const auto control = [&](const QString& name) -> QWidget* {
+            const int index = name.section(QLatin1Char(' '), 1).toInt();
+            if (name.startsWith(QStringLiteral("date")))
+                return window.mskdate[static_cast<std::size_t>(index)];
+            return window.txtbox[static_cast<std::size_t>(index)];
+        };
+        qobject_cast<QLineEdit*>(control(field))->setText(typed);
+        window.activateWindow();
+        press(window, Save);
+        QTEST(desk.messages(), "messages");
+        QCOMPARE(window.focusWidget(), control(focus));
+        QCOMPARE(mask(window), QStringLiteral("0110000000"));
+        QCOMPARE(window.lblreccount->text(), QStringLiteral("Adding a new record"));
+        QCOMPARE(desk.counter(), db::Value(10000));
+        QCOMPARE(box(window, 0)->text(), QStringLiteral("PD/1"));
+    }
+
+    void badFeeAndBadCountGiveTwoMessages()
+    {
+        TrackingDesk desk;
+        frmtracking& window = desk.open();
+        press(window, New);
+        fillRequired(window);
+        box(window, 9)->setText(QStringLiteral("12a"));
+        box(window, 10)->setText(QStringLiteral("x"));
+        box(window, 24)->setText(QStringLiteral("three"));
+        window.activateWindow();
+        press(window, Save);
+        QCOMPARE(desk.messages(), QStringList({kInvalidNumber, kInvalidNumber}));
+        QCOMPARE(window.focusWidget(), window.txtbox[24]);
+    }
+
+    void overlongTextIsStoppedByTheBoxes()
+    {
+        TrackingDesk desk;
+        frmtracking& window = desk.open();
+        press(window, New);
+        QTest::keyClicks(box(window, 0), QString(40, QLatin1Char('r')));
+        QCOMPARE(box(window, 0)->text().size(), 30);
+        auto* description = dynamic_cast<client::TextArea*>(window.txtbox[4]);
+        description->setFocus();
+        QTest::keyClicks(description, QString(205, QLatin1Char('d')));
+        QCOMPARE(description->toPlainText().size(), 200);
+    }
+
+    // Changes made elsewhere during an edit refuse the Save, keep everything typed, and
+    // leave Cancel working.
+    void saveMeetsAChangedRow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unlocked by the administrator")
+            << "UPDATE tracking SET recstatus = 0, recuser = ''"
+            << "Record Changed | exclamation | Another user changed this record after it was "
+               "shown here, so your change has not been saved.";
+        QTest::newRow("deleted by the administrator")
+            << "DELETE FROM tracking"
+            << "Record Deleted | exclamation | Another user deleted this record after it was "
+               "shown here, so your change has not been saved.";
+        QTest::newRow("source renamed")
+            << "UPDATE source SET name = 'Coastline Images' WHERE source_id = 70000"
+            << "Data Error | exclamation | There is no longer a source called Coastline Photos; "
+               "please pick the source again";
+    }
+    void saveMeetsAChangedRow()
+    {
+        QFETCH(QString, change);
+        TrackingDesk desk;
+        desk.addRecord(10001);
+        frmtracking& window = desk.open();
+        press(window, Edit);
+        box(window, 2)->setText(QStringLiteral("kept"));
+        desk.execute(change.toStdString());
+        press(window, Save);
+        QTEST(desk.messages().join(QLatin1Char('\n')), "message");
+        QCOMPARE(mask(window), QStringLiteral("0110000000"));
+        QCOMPARE(box(window, 2)->text(), QStringLiteral("kept"));
+        press(window, Cancel);
+        QCOMPARE(mask(window).left(3), QStringLiteral("100"));
+        // A lock released by the administrator is not taken again by the Cancel.
+        if (change.contains(QStringLiteral("recstatus")))
+            QCOMPARE(desk.record(10001).at("recstatus"), db::Value(0));
+    }
+
+    void closingDuringAnEditIsRefused()
+    {
+        TrackingDesk desk;
+        desk.addRecord(10001);
+        frmtracking& window = desk.open();
+        press(window, Edit);
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QCOMPARE(desk.messages(),
+                 QStringList{"Vantrel | information | Please save or cancel the record you are "
+                             "working on before you close this window"});
+        QCOMPARE(desk.record(10001).at("recstatus"), db::Value(1));
+        press(window, Cancel);
+        QVERIFY(window.close());
+        QVERIFY(!desk.program.mainrs.has_value());
+    }
+
+    void findByReference()
+    {
+        TrackingDesk desk;
+        for (int id : {10001, 10002, 10003, 10004})
+            desk.addRecord(id, {{"reference", id >= 10003 ? "O'Hara 7" : "PD/1"}});
+        frmtracking& window = desk.open();
+        press(window, Next);
+        {
+            const auto answer = chooseInFind({});
+            press(window, Find);
+            QVERIFY(answer->answered());
+        }
+        QCOMPARE(shownId(window), 10002);
+        desk.addRecord(10005, {{"reference", "Late one"}});
+        {
+            const auto answer = chooseInFind(QStringLiteral("o'hara"));
+            press(window, Find);
+            QVERIFY(answer->answered());
+        }
+        QCOMPARE(shownId(window), 10003);
+        QCOMPARE(window.lblreccount->text(), QStringLiteral("Record 3 of 5"));
+        QCOMPARE(desk.messages(), QStringList());
+    }
+
+    // Notes: one per opening of the add window, "View Notes" at once, hasnotes on Cancel.
+    void notes()
+    {
+        TrackingDesk desk;
+        desk.addRecord(10001);
+        desk.execute("INSERT INTO notes (tracking_id, note_date, note_taker, note) VALUES "
+                     "(10001, '2026-01-05 09:30:00', 'akhan', 'First note')");
+        frmtracking& window = desk.open();
+        press(window, Edit);
+        QVERIFY(!window.cmdviewnote->isEnabled());
+        {
+            test::ModalAnswer answer([](QWidget& modal) {
+                auto& add = dynamic_cast<client::frmaddnote&>(modal);
+                QCOMPARE(add.windowTitle(), QStringLiteral("Add a note"));
+                QCOMPARE(add.txtbox->text(), QStringLiteral("10001"));
+                QVERIFY(add.txtbox->isReadOnly());
+                add.cmdsave->click(); // an empty note: nothing happens
+                QVERIFY(add.cmdsave->isEnabled());
+                QTest::keyClicks(add.txtnote, QString(260, QLatin1Char('n')));
+                QCOMPARE(add.txtnote->toPlainText().size(), 254);
+                add.txtnote->setPlainText(QStringLiteral("Second note"));
+                add.cmdsave->click();
+                QVERIFY(!add.cmdsave->isEnabled());
+                add.cmdexit->click();
+            });
+            QTest::mouseClick(window.cmdaddnote, Qt::LeftButton);
+            QVERIFY(answer.answered());
+        }
+        QVERIFY(window.cmdviewnote->isEnabled());
+        for (int opening = 0; opening < 2; ++opening) {
+            QString shown;
+            test::ModalAnswer answer([&shown](QWidget& modal) {
+                auto& view = dynamic_cast<client::frmviewnotes&>(modal);
+                QCOMPARE(view.windowTitle(), QStringLiteral("Notes"));
+                QVERIFY(view.txtnote->isReadOnly());
+                shown = view.txtnote->toPlainText();
+                view.cmdexit->click();
+            });
+            QTest::mouseClick(window.cmdviewnote, Qt::LeftButton);
+            QVERIFY(answer.answered());
+            const QStringList lines = shown.split(QLatin1Char('\n'));
+            QCOMPARE(lines.size(), 13);
+            QCOMPARE(lines.mid(0, 7),
+                     QStringList({"", "", "05/01/2026 09:30:00 - akhan", "", "First note",
+                                  QString(129, QLatin1Char('-')) + " ", ""}));
+            QVERIFY(lines[8].endsWith(QStringLiteral(" - jsmith")));
+            QCOMPARE(lines[10], QStringLiteral("Second note"));
+        }
+        press(window, Cancel);
+        QCOMPARE(desk.record(10001).at("hasnotes"), db::Value("1"));
+        QCOMPARE(desk.record(10001).at("recstatus"), db::Value(0));
+    }
+};
+
+QTEST_MAIN(tst_frmtracking)
+#include "tst_frmtracking.moc"
