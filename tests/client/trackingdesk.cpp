@@ -8,7 +8,7 @@ namespace vtr::test {
 
 namespace {
 
-void addList(const ClientDesk& desk, const std::string& table,
+void addList(const TrackingDesk& desk, const std::string& table,
              std::initializer_list<const char*> values)
 {
     for (const char* value : values)
@@ -18,6 +18,7 @@ void addList(const ClientDesk& desk, const std::string& table,
 } // namespace
 
 TrackingDesk::TrackingDesk()
+    : elsewhere_(db::Connection::open(databaseFile().toStdString(), kTestKey))
 {
     execute("INSERT INTO sysinfo VALUES ('2026-01-05 09:00:00', 'not used', 10000, 70000, "
             "80000)");
@@ -69,10 +70,14 @@ void TrackingDesk::addRecord(int id, const Fields& fields) const
     execute("INSERT INTO tracking (" + names + ") VALUES (" + marks + ")", params);
 }
 
+void TrackingDesk::execute(const std::string& sql, const db::Params& params) const
+{
+    elsewhere_.execute(sql, params);
+}
+
 TrackingDesk::Fields TrackingDesk::record(int id) const
 {
-    const db::Connection c = db::Connection::open(databaseFile().toStdString(), kTestKey);
-    db::Statement statement = c.prepare("SELECT * FROM tracking WHERE tracking_id = ?");
+    db::Statement statement = elsewhere_.prepare("SELECT * FROM tracking WHERE tracking_id = ?");
     statement.bind(1, id);
     Fields out;
     if (statement.step())
@@ -83,8 +88,7 @@ TrackingDesk::Fields TrackingDesk::record(int id) const
 
 db::Value TrackingDesk::counter() const
 {
-    return db::Connection::open(databaseFile().toStdString(), kTestKey)
-        .scalar("SELECT nextitem FROM sysinfo");
+    return elsewhere_.scalar("SELECT nextitem FROM sysinfo");
 }
 
 client::frmtracking& TrackingDesk::open()

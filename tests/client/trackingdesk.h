@@ -25,11 +25,17 @@ public:
     // The record as another station reads it now; empty when there is none.
     Fields record(int id) const;
     db::Value counter() const;
+    // Changes the database as another station would, on one connection kept open: opening a
+    // keyed file costs its key derivation each time.
+    void execute(const std::string& sql, const db::Params& params = {}) const;
 
     // Opens the window as the menu does and runs its opening sequence.
     client::frmtracking& open();
 
     std::unique_ptr<client::frmtracking> window;
+
+private:
+    db::Connection elsewhere_;
 };
 
 } // namespace vtr::test

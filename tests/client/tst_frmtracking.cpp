@@ -1,6 +1,7 @@
 #include "trackingdesk.h"
 
 #include "client/frmaddnote.h"
+#include "client/frmmenu.h"
 #include "client/frmtracking.h"
 #include "client/frmviewnotes.h"
 #include "client/listfield.h"
@@ -252,7 +253,7 @@ private slots:
         QCOMPARE(desk.record(10003).at("recuser"), db::Value("jsmith"));
         QCOMPARE(mask(window), QStringLiteral("0110000000"));
         QVERIFY(window.cmdaddnote->isEnabled() && window.cmdviewnote->isEnabled());
-        QVERIFY(window.cmbbox[0]->hasFocus() || !window.isActiveWindow());
+        QCOMPARE(window.focusWidget(), window.cmbbox[0]);
         QVERIFY(box(window, 1)->isReadOnly());
         box(window, 2)->setText(QStringLiteral("978-0-12"));
         window.mskdate[14]->setText(QStringLiteral("01/02/2026"));
@@ -431,7 +432,6 @@ private slots:
             return window.txtbox[static_cast<std::size_t>(index)];
         };
         qobject_cast<QLineEdit*>(control(field))->setText(typed);
-        window.activateWindow();
         press(window, Save);
         QTEST(desk.messages(), "messages");
         QCOMPARE(window.focusWidget(), control(focus));
@@ -450,7 +450,6 @@ private slots:
         box(window, 9)->setText(QStringLiteral("12a"));
         box(window, 10)->setText(QStringLiteral("x"));
         box(window, 24)->setText(QStringLiteral("three"));
-        window.activateWindow();
         press(window, Save);
         QCOMPARE(desk.messages(), QStringList({kInvalidNumber, kInvalidNumber}));
         QCOMPARE(window.focusWidget(), window.txtbox[24]);
@@ -522,6 +521,23 @@ private slots:
         QCOMPARE(desk.record(10001).at("recstatus"), db::Value(1));
         press(window, Cancel);
         QVERIFY(window.close());
+        QVERIFY(!desk.program.mainrs.has_value());
+    }
+
+    void menuOpensTheWindowAndExitReturns()
+    {
+        TrackingDesk desk;
+        desk.addRecord(10001);
+        client::frmmenu menu(desk.program);
+        menu.show();
+        QTest::mouseClick(menu.cmdbutton[0], Qt::LeftButton);
+        auto* window = menu.findChild<frmtracking*>();
+        QVERIFY(window != nullptr && window->isVisible());
+        QVERIFY(!menu.isVisible());
+        QCOMPARE(shownId(*window), 10001);
+        QCOMPARE(window->focusWidget(), window->cmdbutton[New]);
+        press(*window, Exit);
+        QVERIFY(menu.isVisible());
         QVERIFY(!desk.program.mainrs.has_value());
     }
 
