@@ -78,9 +78,15 @@ void setLocked(QWidget& control, bool locked)
 void paint(QWidget& control, const QColor& colour)
 {
     QPalette palette = control.palette();
-    palette.setColor(QPalette::Base, colour);
     // A closed drop-down list paints its face with the button colour.
-    if (kindOf(control) == ControlKind::DropDown)
+    const bool dropdown = kindOf(control) == ControlKind::DropDown;
+    // Setting a palette restyles the control: windows that browse record after record
+    // call this for every field on every move.
+    if (palette.color(QPalette::Base) == colour &&
+        (!dropdown || palette.color(QPalette::Button) == colour))
+        return;
+    palette.setColor(QPalette::Base, colour);
+    if (dropdown)
         palette.setColor(QPalette::Button, colour);
     control.setPalette(palette);
 }
