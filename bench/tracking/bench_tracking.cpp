@@ -1,0 +1,185 @@
+// Times the tracking window on a demo database of 100,000 records against the plain queries
+// each operation needs (the floor), and reports the memory the open window holds.
+#include "client/frmtracking.h"
+#include "client/listfield.h"
+#include "client/trackingfields.h"
+
+#include "common/frmfind.h"
+#include "common/program.h"
+
+#include "demo/demo.h"
+#include "support/scriptedplatform.h"
+#include "support/tempdatabase.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vtr;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRecords = 100000;
+const std::string kRows = "SELECT * FROM tracking ORDER BY tracking_ID";
+
+double medianMs(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+    return times[static_cast<std::size_t>(runs / 2)];
+}
+
+long residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+void row(const char* operation, double ours, double floor, const char* goal)
+{
+    std::printf("%-40s %10.3f ms %10.3f ms %7.2fx   %s\n", operation, ours, floor, ours / floor,
+                goal);
+}
+
+void readAll(const db::Connection& c, const std::string& sql, const db::Params& params = {})
+{
+    db::Statement s = c.prepare(sql);
+    s.bindAll(params);
+    while (s.step())
+        s.row();
+}
+
+// What opening the window reads: the key set, the account, the eleven lists and the first
+// record with its source's name.
+void openingQueries(const db::Connection& c, const std::string& user)
+{
+    readAll(c, "SELECT rowid FROM tracking ORDER BY tracking_ID");
+    readAll(c, "SELECT * FROM userinfo WHERE login = ?", {user});
+    for (const client::ListDef& list : client::cmbboxdefs())
+        readAll(c, list.query);
+    readAll(c, "SELECT * FROM tracking WHERE rowid = (SELECT min(rowid) FROM tracking)");
+    readAll(c, "SELECT name FROM source WHERE source_id = 70001");
+}
+
+// A move reads the next row and its source's name.
+void moveQueries(const db::Connection& c, std::int64_t rowid)
+{
+    readAll(c, "SELECT * FROM tracking WHERE rowid = ?", {rowid});
+    readAll(c, "SELECT name FROM source WHERE source_id = ?", {70001});
+}
+
+// A save numbers and inserts the record in one write transaction, then reads the key set
+// again and the new last row.
+void saveQueries(const db::Connection& c, int& next)
+{
+    {
+        db::Transaction transaction(c);
+        c.scalar("SELECT nextitem FROM sysinfo");
+        c.execute("UPDATE sysinfo SET nextitem = ?", {next});
+        c.execute("INSERT INTO tracking (tracking_id, reference, designer, user, publication, "
+                  "noofimages, source_id, status, complete, editor, recstatus, recuser, "
+                  "hasnotes) VALUES (?, 'Bench', 'Ann Lee', 'jsmith', 'Atlas', 1, 70001, "
+                  "'Roughs', 0, 'Cara', 0, '', '0')",
+                  {next});
+        transaction.commit();
+    }
+    ++next;
+    readAll(c, "SELECT rowid FROM tracking ORDER BY tracking_ID");
+    readAll(c, "SELECT * FROM tracking WHERE rowid = (SELECT max(rowid) FROM tracking)");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    const test::TempDir folder;
+    std::printf("Building a demo database of %d tracking records...\n", kRecords);
+    demo::Options options;
+    options.records = kRecords;
+    const demo::Result made = demo::makeDemo(folder.path(), test::kTestKey, options);
+    test::ScriptedPlatform desk(QString::fromStdString(folder.path().string()));
+    common::Program program(common::clientIdentity(), desk.platform());
+    program.dbconn = db::Connection::open(made.database, test::kTestKey);
+    const std::string user = made.users.front().login;
+    program.currentuser = QString::fromStdString(user);
+    program.dbconn.execute("UPDATE userinfo SET status = 1, workstation = ? WHERE login = ?",
+                           {desk.computerName.toStdString(), user});
+    const db::Connection plain = db::Connection::open(made.database, test::kTestKey);
+    const std::string source = plain.scalar("SELECT name FROM source ORDER BY source_id").toText();
+
+    std::printf("median of runs; the floor is the plain queries the operation needs\n");
+    std::printf("%-40s %13s %13s %8s   %s\n", "operation", "window", "floor", "ratio", "goal");
+
+    const long before = residentKb();
+    std::unique_ptr<client::frmtracking> window;
+    const double open = medianMs(5, [&] {
+        window.reset();
+        window = std::make_unique<client::frmtracking>(program);
+        window->show();
+        QCoreApplication::processEvents();
+    });
+    const long opened = residentKb();
+    row("open: key set, lists, first record", open,
+        medianMs(5, [&] { openingQueries(plain, user); }), "within 3x");
+
+    std::int64_t rowid = 1;
+    const double reads = medianMs(201, [&] { moveQueries(plain, ++rowid); });
+    row("move to the next record, painted", medianMs(201, [&] { window->cmdbutton[6]->click(); }),
+        reads, "within 3x");
+    // What the window does beyond painting its changed fields.
+    window->setUpdatesEnabled(false);
+    row("move to the next record, unpainted", medianMs(201, [&] { window->cmdbutton[6]->click(); }),
+        reads, "within 3x");
+    window->setUpdatesEnabled(true);
+
+    const double find = medianMs(5, [&] {
+        common::frmfind list(program);
+        list.recordsource(QStringLiteral("SELECT reference FROM tracking ORDER BY tracking_ID"));
+        list.show();
+        QCoreApplication::processEvents();
+    });
+    row("Find's list of references", find,
+        medianMs(5, [&] { readAll(plain, "SELECT reference FROM tracking ORDER BY tracking_ID"); }),
+        "");
+
+    const double save = medianMs(11, [&] {
+        window->cmdbutton[0]->click();
+        static_cast<QLineEdit*>(window->txtbox[0])->setText(QStringLiteral("Bench"));
+        static_cast<QLineEdit*>(window->txtbox[24])->setText(QStringLiteral("1"));
+        for (std::size_t list : {0, 1, 2, 3, 4, 8})
+            window->cmbbox[list]->setCurrentIndex(1);
+        window->txtsource->setText(QString::fromStdString(source));
+        window->cmdbutton[1]->click();
+    });
+    int next = static_cast<int>(plain.scalar("SELECT nextitem FROM sysinfo").toInt()) + 1;
+    row("save a new record", save, medianMs(11, [&] { saveQueries(plain, next); }), "");
+
+    std::printf("\nresident memory: %ld MB before the window, %ld MB with it open "
+                "(the window: %ld MB; goal under 150 MB)\n",
+                before / 1024, opened / 1024, (opened - before) / 1024);
+    std::printf("messages shown: %zu\n", desk.messages.shown().size());
+    return desk.messages.shown().empty() ? 0 : 1;
+}
