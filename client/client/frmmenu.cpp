@@ -1,10 +1,14 @@
 #include "client/frmmenu.h"
 
 #include "client/account.h"
+#include "client/frmagent.h"
+#include "client/frmmnurpt.h"
 #include "client/frmpwchange.h"
+#include "client/frmsource.h"
 #include "client/frmtracking.h"
 
 #include "common/command.h"
+#include "common/frmfind.h"
 #include "common/frmsplash.h"
 #include "common/program.h"
 
@@ -28,10 +32,10 @@ const std::array<frmmenu::Entry, 7>& frmmenu::entries()
 {
     static const std::array<Entry, 7> table{{
         {QStringLiteral("Vantrel"), QStyle::SP_FileDialogDetailedView, &frmmenu::tracking},
-        {QStringLiteral("Reporting"), QStyle::SP_FileDialogContentsView, nullptr},
+        {QStringLiteral("Reporting"), QStyle::SP_FileDialogContentsView, &frmmenu::reporting},
         {QStringLiteral("Change Password"), QStyle::SP_DialogResetButton, &frmmenu::changepassword},
-        {QStringLiteral("Source Lookup"), QStyle::SP_FileDialogInfoView, nullptr},
-        {QStringLiteral("Agent Lookup"), QStyle::SP_DirHomeIcon, nullptr},
+        {QStringLiteral("Source Lookup"), QStyle::SP_FileDialogInfoView, &frmmenu::sourcelookup},
+        {QStringLiteral("Agent Lookup"), QStyle::SP_DirHomeIcon, &frmmenu::agentlookup},
         {QStringLiteral("About"), QStyle::SP_MessageBoxInformation, &frmmenu::about},
         {QStringLiteral("Exit"), QStyle::SP_DialogCloseButton, &frmmenu::exitprogram},
     }};
@@ -80,6 +84,43 @@ void frmmenu::openworking(QDialog* window)
 void frmmenu::tracking()
 {
     openworking(new frmtracking(program_, this));
+}
+
+void frmmenu::reporting()
+{
+    openworking(new frmmnurpt(program_, this));
+}
+
+namespace {
+
+// Lets the user pick a name in the find window and shows its detail window modally over the
+// menu, which stays visible; nothing when no name is chosen.
+template <typename Window>
+void lookup(common::Program& program, QWidget* menu, const QString& prompt, const QString& list,
+            void (Window::*select)(const QString&))
+{
+    common::runcommand(program, menu, [&] {
+        const QString chosen = common::showfind(program, menu, prompt, list);
+        if (chosen.isEmpty())
+            return;
+        Window window(program, menu);
+        (window.*select)(chosen);
+        window.exec();
+    });
+}
+
+} // namespace
+
+void frmmenu::sourcelookup()
+{
+    lookup(program_, this, QStringLiteral("Please select an image supplier "),
+           QStringLiteral("Select name From source order by name"), &frmsource::srcid);
+}
+
+void frmmenu::agentlookup()
+{
+    lookup(program_, this, QStringLiteral("Please select an agent"),
+           QStringLiteral("Select company From agent order by company"), &frmagent::agentid);
 }
 
 void frmmenu::changepassword()

@@ -40,7 +40,10 @@ private:
     // the window finishes.
     void openworking(QDialog* window);
     void tracking();
+    void reporting();
     void changepassword();
+    void sourcelookup();
+    void agentlookup();
     void about();
     void exitprogram();
     void logout();

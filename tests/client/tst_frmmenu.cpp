@@ -98,8 +98,7 @@ private slots:
         }
         QCOMPARE(labels, QStringList({"Vantrel", "Reporting", "Change Password", "Source Lookup",
                                       "Agent Lookup", "About", "Exit"}));
-        // Windows the program does not have yet are never a silent no-op.
-        QCOMPARE(enabled, QList<bool>({true, false, true, false, false, true, true}));
+        QCOMPARE(enabled, QList<bool>({true, true, true, true, true, true, true}));
     }
 
     void exit_data()

@@ -1,0 +1,43 @@
+#include "client/startofday.h"
+
+#include "db/connection.h"
+
+namespace vtr::client {
+
+namespace {
+
+constexpr const char* kStoredDay = "yyyy-MM-dd 00:00:00";
+
+// A range rather than a function of the column, so that each date column's index serves it.
+void collect(const db::Connection& connection, const char* column, int grouping,
+             const DayRange& range)
+{
+    const std::string name = db::quoteName(column);
+    connection.execute("INSERT INTO sodrpt (tracking_id, grouping) SELECT tracking_id, ? FROM "
+                       "tracking WHERE " +
+                           name + " >= ? AND " + name + " < ? ORDER BY tracking_id",
+                       {grouping, range.from, range.before});
+}
+
+} // namespace
+
+DayRange dayrange(QDate day)
+{
+    return {day.toString(QLatin1String(kStoredDay)).toStdString(),
+            day.addDays(1).toString(QLatin1String(kStoredDay)).toStdString()};
+}
+
+report::Report startofday(const db::Connection& connection, const report::Definition& sod,
+                          QDate day)
+{
+    const DayRange range = dayrange(day);
+    db::Transaction transaction(connection, db::Transaction::Kind::Immediate);
+    connection.execute("DELETE FROM sodrpt");
+    for (std::size_t i = 0; i < kStartOfDayColumns.size(); ++i)
+        collect(connection, kStartOfDayColumns[i], static_cast<int>(i) + 1, range);
+    report::Report report = report::run(sod, connection);
+    transaction.commit();
+    return report;
+}
+
+} // namespace vtr::client
