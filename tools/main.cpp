@@ -3,9 +3,12 @@
 #include "db/key.h"
 #include "db/recordset.h"
 #include "demo/demo.h"
+#include "report/report.h"
 #include "schema/createdatabase.h"
 #include "schema/defaults.h"
 #include "schema/maintenance.h"
+
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <fstream>
@@ -24,7 +27,8 @@ constexpr const char* kUsage = "usage: vtrtool create FOLDER [--admin-password-f
                                "FILE] [--user-passwords-file FILE]\n"
                                "       vtrtool check FILE\n"
                                "       vtrtool unlock FILE [--yes]\n"
-                               "       vtrtool compact FILE\n";
+                               "       vtrtool compact FILE\n"
+                               "       vtrtool report FILE REPORT [--param VALUE] --pdf OUT\n";
 
 struct UsageError : std::runtime_error
 {
@@ -159,6 +163,37 @@ int compact(const Arguments& a)
     return 0;
 }
 
+// A report named without a folder that is not in the working folder is one of those
+// installed beside vtrtool.
+std::filesystem::path reportFile(const std::string& name)
+{
+    const std::filesystem::path given(name);
+    if (given.has_parent_path() || std::filesystem::exists(given))
+        return given;
+    return db::programFolder() / given;
+}
+
+// FILE REPORT, then the options.
+int renderReport(std::vector<std::string> args, int argc, char** argv)
+{
+    if (args.size() < 3 || args[2].starts_with("--"))
+        throw UsageError("report needs a database file and a report file");
+    const std::filesystem::path definition = reportFile(args[2]);
+    args.erase(args.begin() + 2);
+    const Arguments a = parse(args, {});
+    const auto pdf = a.option("--pdf");
+    if (!pdf)
+        throw UsageError("report needs --pdf OUT");
+    // Laying out pages needs a GUI application, not a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QGuiApplication app(argc, argv);
+    report::renderToPdf(definition, a.path, db::databaseKey(),
+                        QString::fromStdString(a.option("--param").value_or("")), *pdf);
+    std::cout << *pdf << '\n';
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -176,6 +211,8 @@ int main(int argc, char** argv)
             return unlock(parse(args, {"--yes"}));
         if (command == "compact")
             return compact(parse(args, {}));
+        if (command == "report")
+            return renderReport(args, argc, argv);
         throw UsageError(command.empty() ? "no command" : "unknown command " + command);
     } catch (const UsageError& e) {
         std::cerr << "vtrtool: " << e.what() << '\n' << kUsage;
