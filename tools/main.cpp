@@ -3,6 +3,7 @@
 #include "db/key.h"
 #include "db/recordset.h"
 #include "demo/demo.h"
+#include "lockcheck/lockcheck.h"
 #include "report/report.h"
 #include "schema/createdatabase.h"
 #include "schema/defaults.h"
@@ -28,7 +29,8 @@ constexpr const char* kUsage = "usage: vtrtool create FOLDER [--admin-password-f
                                "       vtrtool check FILE\n"
                                "       vtrtool unlock FILE [--yes]\n"
                                "       vtrtool compact FILE\n"
-                               "       vtrtool report FILE REPORT [--param VALUE] --pdf OUT\n";
+                               "       vtrtool report FILE REPORT [--param VALUE] --pdf OUT\n"
+                               "       vtrtool lockcheck FILE [--seconds N] [--without-locks]\n";
 
 struct UsageError : std::runtime_error
 {
@@ -163,6 +165,15 @@ int compact(const Arguments& a)
     return 0;
 }
 
+int lockcheck(const Arguments& a)
+{
+    tools::LockcheckOptions options;
+    if (const auto seconds = a.option("--seconds"))
+        options.duration = std::chrono::seconds(std::stoi(*seconds));
+    options.withoutLocks = a.option("--without-locks").has_value();
+    return tools::lockcheck(a.path, options, std::cout);
+}
+
 // A report named without a folder that is not in the working folder is one of those
 // installed beside vtrtool.
 std::filesystem::path reportFile(const std::string& name)
@@ -213,6 +224,8 @@ int main(int argc, char** argv)
             return compact(parse(args, {}));
         if (command == "report")
             return renderReport(args, argc, argv);
+        if (command == "lockcheck")
+            return lockcheck(parse(args, {"--without-locks"}));
         throw UsageError(command.empty() ? "no command" : "unknown command " + command);
     } catch (const UsageError& e) {
         std::cerr << "vtrtool: " << e.what() << '\n' << kUsage;
