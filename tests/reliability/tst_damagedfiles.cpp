@@ -1,0 +1,148 @@
+// A damaged database file is refused, each kind of damage with its own reason, by the
+// start-up of both programs and by vtrtool check, and never taken for a new database.
+#include "common/inifile.h"
+#include "common/program.h"
+
+#include "support/scriptedplatform.h"
+#include "support/tempdatabase.h"
+
+#include <QTest>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sys/wait.h>
+
+using namespace vtr;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+constexpr std::size_t kPage = db::Connection::kPageSize;
+
+std::string flipBit(std::string bytes, std::size_t at)
+{
+    bytes.at(at) = static_cast<char>(bytes.at(at) ^ 0x10);
+    return bytes;
+}
+
+struct Case
+{
+    const char* name;
+    std::string (*damage)(const std::string& whole);
+    std::string key;
+};
+
+const std::string kOtherKey = "another-key-Zr4";
+
+const std::array kCases{
+    Case{"bit flip in the first page",
+         [](const std::string& whole) { return flipBit(whole, kPage / 2); }, test::kTestKey},
+    Case{"bit flip in a later page",
+         [](const std::string& whole) { return flipBit(whole, whole.size() - kPage / 2); },
+         test::kTestKey},
+    Case{"truncated",
+         [](const std::string& whole) { return whole.substr(0, whole.size() / 2 + 100); },
+         test::kTestKey},
+    Case{"0-byte file", [](const std::string&) { return std::string(); }, test::kTestKey},
+    Case{"another key", [](const std::string& whole) { return whole; }, kOtherKey},
+};
+
+// One program installed beside its key setting, its initialisation file naming `database`.
+QString startupReason(common::ProgramIdentity identity, const fs::path& database,
+                      const std::string& key)
+{
+    const test::TempDir dir;
+    writeBytes(dir.path() / "vtrdb.key", key + "\n");
+    test::ScriptedPlatform desk(QString::fromStdString(dir.path().string()));
+    common::Program program(std::move(identity), desk.platform());
+    common::saveini(program.inipath, {QString::fromStdString(database.string())});
+    program.openfromini(nullptr);
+    if (program.dbconn.isOpen() || desk.messages.shown().size() != 1)
+        return "OPENED";
+    const common::Message& shown = desk.messages.shown().front();
+    return test::describe(shown) + " -- " + shown.details;
+}
+
+struct CheckRun
+{
+    int status;
+    QString output;
+};
+
+CheckRun vtrtoolCheck(const fs::path& database, const std::string& key)
+{
+    const std::string command =
+        "VTR_DB_KEY='" + key + "' " VTRTOOL " check " + database.string() + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    std::array<char, 256> buffer{};
+    while (fgets(buffer.data(), buffer.size(), pipe) != nullptr)
+        output += buffer.data();
+    return {WEXITSTATUS(pclose(pipe)), QString::fromStdString(output).trimmed()};
+}
+
+} // namespace
+
+class DamagedFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void eachDamageIsRefusedWithItsOwnReason()
+    {
+        const test::TempDatabase source;
+        const std::string whole = readBytes(source.file());
+        QVERIFY(whole.size() >= 4 * kPage);
+        std::set<QString> startupReasons;
+        std::set<QString> checkReasons;
+        for (const Case& c : kCases) {
+            const test::TempDir dir;
+            const fs::path file = dir.path() / "VTR.mdb";
+            const std::string damaged = c.damage(whole);
+            writeBytes(file, damaged);
+            const QString client = startupReason(common::clientIdentity(), file, c.key);
+            const QString admin = startupReason(common::administratorIdentity(), file, c.key);
+            const CheckRun check = vtrtoolCheck(file, c.key);
+            qInfo().noquote() << "\n"
+                              << c.name << "\n  client:        " << client
+                              << "\n  administrator: " << admin << "\n  vtrtool check: exit"
+                              << check.status << check.output;
+
+            if (c.damage == kCases[1].damage)
+                QEXPECT_FAIL("",
+                             "start-up reads only the first page; later pages are read, and "
+                             "refused as damaged, when a window needs them",
+                             Continue);
+            QVERIFY2(client != "OPENED" && admin != "OPENED", c.name);
+            QVERIFY2(check.status != 0, c.name);
+            QVERIFY2(readBytes(file) == damaged, c.name); // nothing was written to it
+            // Each message names its own temporary file: compare them without it.
+            const QString path = QString::fromStdString(file.string());
+            startupReasons.insert(QString(client.section(" -- ", 1)).replace(path, "FILE"));
+            checkReasons.insert(QString(check.output).replace(path, "FILE"));
+        }
+        // SQLCipher 3 refuses a first page that fails its check just as it refuses another
+        // key: telling them apart needs the pages after it, which it will not read.
+        QEXPECT_FAIL("", "a bit flip in the first page reads as another key", Continue);
+        QCOMPARE(startupReasons.size(), kCases.size());
+        QEXPECT_FAIL("", "a bit flip in the first page reads as another key", Continue);
+        QCOMPARE(checkReasons.size(), kCases.size());
+    }
+};
+
+QTEST_MAIN(DamagedFiles)
+#include "tst_damagedfiles.moc"
