@@ -74,10 +74,10 @@ public:
         processes_.clear();
         for (int i = 0; i < count_; ++i) {
             processes_.push_back(std::make_unique<QProcess>());
-            processes_.back()->start(QStringLiteral(VTR_STATION),
-                                     QStringList{desk_.program.platform().installFolder,
-                                                 computer(i), login(i), go_} +
-                                         mode);
+            processes_.back()->start(
+                QStringLiteral(VTR_STATION),
+                QStringList{desk_.program.platform().installFolder, computer(i), login(i), go_} +
+                    mode);
         }
         for (auto& process : processes_)
             if (!process->waitForReadyRead(60000))
@@ -282,8 +282,9 @@ private slots:
         stations.go();
         const std::vector<Outcome> outcomes = stations.finish();
         QCOMPARE(outcomes.size(), std::size_t{1});
-        QCOMPARE(outcomes[0].lines, QStringList{QStringLiteral("rows 50 marker %1")
-                                                    .arg(db::Connection::kSchemaMarker)});
+        QCOMPARE(
+            outcomes[0].lines,
+            QStringList{QStringLiteral("rows 50 marker %1").arg(db::Connection::kSchemaMarker)});
         QCOMPARE(fingerprint(), before);
         QCOMPARE(vtrtool({QStringLiteral("check"), desk_->databaseFile()}).lines,
                  QStringList{"ok"});
