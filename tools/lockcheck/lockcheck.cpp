@@ -36,8 +36,11 @@ public:
         const int rc =
             sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                             withoutLocks ? "unix-none" : nullptr);
-        if (rc != SQLITE_OK)
-            fail("cannot open " + file.string());
+        if (rc != SQLITE_OK) {
+            const std::string reason = sqlite3_errmsg(db_);
+            sqlite3_close_v2(db_); // a handle comes back even when opening fails
+            throw std::runtime_error("cannot open " + file.string() + ": " + reason);
+        }
         sqlite3_busy_timeout(db_, 0);
     }
     Scratch(const Scratch&) = delete;
