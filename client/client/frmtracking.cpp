@@ -2,9 +2,11 @@
 
 #include "client/account.h"
 #include "client/frmaddnote.h"
+#include "client/frmsource.h"
 #include "client/frmviewnotes.h"
 #include "client/listfield.h"
 #include "client/maskedbox.h"
+#include "client/runreport.h"
 #include "client/textarea.h"
 #include "client/trackingfields.h"
 
@@ -288,6 +290,8 @@ frmtracking::frmtracking(common::Program& program, QWidget* parent)
     connect(cmdbutton[kFind], &QPushButton::clicked, this, &frmtracking::findbyreference);
     connect(cmdbutton[kExit], &QPushButton::clicked, this, &frmtracking::exitwindow);
     connect(cmdsource, &QPushButton::clicked, this, &frmtracking::picksource);
+    connect(cmdsourcedetails, &QPushButton::clicked, this, &frmtracking::sourcedetails);
+    connect(cmdprtrecord, &QPushButton::clicked, this, &frmtracking::printrecord);
     connect(cmdaddnote, &QPushButton::clicked, this, &frmtracking::addnote);
     connect(cmdviewnote, &QPushButton::clicked, this, &frmtracking::viewnotes);
 }
@@ -360,11 +364,12 @@ void frmtracking::clearfields()
 void frmtracking::showbrowsing()
 {
     const db::Recordset& rs = rows();
-    if (!rs.bof() && !rs.eof() && !rs.isDeleted())
+    const bool onrecord = !rs.bof() && !rs.eof() && !rs.isDeleted();
+    if (onrecord)
         showrecord();
     else
         clearfields();
-    cmdprtrecord->setEnabled(false);
+    cmdprtrecord->setEnabled(onrecord);
     for (QWidget* control : std::initializer_list<QWidget*>{chkbox, cmdsource, cmdaddnote,
                                                             cmdviewnote, cmdsourcedetails})
         control->setEnabled(false);
@@ -531,9 +536,9 @@ void frmtracking::editrecord()
         chkbox->setEnabled(true);
         cmdsource->setEnabled(true);
         cmdviewnote->setEnabled(rows().field("hasnotes").toText() == "1");
-        cmdsourcedetails->setEnabled(false);
+        cmdsourcedetails->setEnabled(true);
         cmdaddnote->setEnabled(true);
-        cmdprtrecord->setEnabled(false);
+        cmdprtrecord->setEnabled(true);
         editing_ = true;
         cmbbox[kStatus]->setFocus();
     });
@@ -590,8 +595,22 @@ void frmtracking::picksource()
         if (chosen.isEmpty())
             return;
         txtsource->setText(chosen);
-        cmdsourcedetails->setEnabled(false);
+        cmdsourcedetails->setEnabled(true);
     });
+}
+
+void frmtracking::sourcedetails()
+{
+    common::runcommand(program_, this, [this] {
+        frmsource window(program_, this);
+        window.srcid(txtsource->text());
+        window.exec();
+    });
+}
+
+void frmtracking::printrecord()
+{
+    runreport(program_, this, QStringLiteral("recdets.rpt"), recordnumber());
 }
 
 void frmtracking::addnote()

@@ -86,6 +86,8 @@ private:
     void findbyreference();
     void exitwindow();
     void picksource();
+    void sourcedetails();
+    void printrecord();
     void addnote();
     void viewnotes();
 

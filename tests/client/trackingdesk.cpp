@@ -24,7 +24,9 @@ TrackingDesk::TrackingDesk()
             "80000)");
     addUser(QStringLiteral("jsmith"), QStringLiteral("Secret1"), 1, desk.computerName);
     addUser(QStringLiteral("akhan"), QStringLiteral("Secret2"), 1, QStringLiteral("DESK-02"));
+    // What the log-in sets.
     program.currentuser = QStringLiteral("jsmith");
+    program.dbpath = databaseFile();
     addList(*this, "trackingstatus", {"Commissioned", "Received"});
     addList(*this, "publication", {"Atlas of Birds", "Rivers of England"});
     addList(*this, "designer", {"Ann Lee", "Bob Ray"});

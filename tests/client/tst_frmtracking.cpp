@@ -2,10 +2,12 @@
 
 #include "client/frmaddnote.h"
 #include "client/frmmenu.h"
+#include "client/frmsource.h"
 #include "client/frmtracking.h"
 #include "client/frmviewnotes.h"
 #include "client/listfield.h"
 #include "client/maskedbox.h"
+#include "client/runreport.h"
 #include "client/textarea.h"
 
 #include "common/frmfind.h"
@@ -13,6 +15,9 @@
 #include "support/modal.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -127,7 +132,7 @@ private slots:
             press(window, Next);
         QTEST(mask(window), "mask");
         QTEST(window.lblreccount->text(), "counter");
-        QCOMPARE(window.cmdprtrecord->isEnabled(), false); // the record sheet is not built yet
+        QCOMPARE(window.cmdprtrecord->isEnabled(), records > 0);
         QCOMPARE(shownId(window), records == 0 ? 0 : 10001 + moves);
         QVERIFY(!window.chkbox->isEnabled() && !window.cmdsource->isEnabled() &&
                 !window.cmdaddnote->isEnabled() && !window.cmdviewnote->isEnabled());
@@ -194,6 +199,7 @@ private slots:
         QCOMPARE(window.lblreccount->text(), QStringLiteral("Adding a new record"));
         QVERIFY(window.chkbox->isEnabled() && window.cmdsource->isEnabled());
         QVERIFY(!window.cmdaddnote->isEnabled() && !window.cmdviewnote->isEnabled());
+        QVERIFY(!window.cmdprtrecord->isEnabled() && !window.cmdsourcedetails->isEnabled());
         QVERIFY(!box(window, 0)->isReadOnly() && window.mskdate[0]->isEnabled());
         QVERIFY(window.txtsource->isReadOnly());
         QCOMPARE(box(window, 0)->text(), QString());
@@ -539,6 +545,43 @@ private slots:
         press(*window, Exit);
         QVERIFY(menu.isVisible());
         QVERIFY(!desk.program.mainrs.has_value());
+    }
+
+    // Details shows the picked source; Print Record runs the record sheet for the number shown.
+    void sourceDetailsAndPrintRecord()
+    {
+        TrackingDesk desk;
+        for (const QFileInfo& file :
+             QDir(QStringLiteral(VTR_REPORTS_DIR)).entryInfoList(QDir::Files))
+            QFile::copy(file.filePath(),
+                        QDir(desk.program.platform().installFolder).filePath(file.fileName()));
+        desk.addRecord(10001);
+        frmtracking& window = desk.open();
+        press(window, New);
+        pickSource(window, QStringLiteral("O'B"));
+        QCOMPARE(window.txtsource->text(), QStringLiteral("O'Brien Pictures"));
+        QVERIFY(window.cmdsourcedetails->isEnabled());
+        QString shown;
+        {
+            test::ModalAnswer answer([&shown](QWidget& modal) {
+                auto& details = dynamic_cast<client::frmsource&>(modal);
+                shown = details.boxtext(client::DetailWindow::kIdBox);
+                details.reject();
+            });
+            QTest::mouseClick(window.cmdsourcedetails, Qt::LeftButton);
+            QVERIFY(answer.answered());
+        }
+        QCOMPARE(shown, QStringLiteral("70001"));
+        press(window, Cancel);
+
+        QVERIFY(window.cmdprtrecord->isEnabled());
+        test::ModalAnswer answer([](QWidget& modal) {
+            QVERIFY(dynamic_cast<client::frmprintreport*>(&modal) != nullptr);
+            modal.close();
+        });
+        QTest::mouseClick(window.cmdprtrecord, Qt::LeftButton);
+        QVERIFY(answer.answered());
+        QCOMPARE(desk.messages(), QStringList());
     }
 
     void findByReference()
