@@ -3,6 +3,7 @@
 #include "common/frmfind.h"
 #include "common/program.h"
 
+#include "support/benchtable.h"
 #include "support/scriptedplatform.h"
 #include "support/tempdatabase.h"
 
@@ -10,32 +11,17 @@
 #include <QLineEdit>
 #include <QListView>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 using namespace vtr;
-using Clock = std::chrono::steady_clock;
+using bench::measure;
+using bench::row;
 
 namespace {
 
 constexpr int kRecords = 100000;
 constexpr int kRuns = 7;
 const char* const kQuery = "SELECT reference FROM tracking ORDER BY tracking_ID";
-
-double medianMs(const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::nth_element(times.begin(), times.begin() + kRuns / 2, times.end());
-    return times[kRuns / 2];
-}
 
 void fill(const db::Connection& c)
 {
@@ -53,12 +39,6 @@ void fill(const db::Connection& c)
     transaction.commit();
 }
 
-void row(const char* operation, double ours, double floor, const char* goal)
-{
-    std::printf("%-44s %10.3f ms %10.3f ms %7.2fx   %s\n", operation, ours, floor, ours / floor,
-                goal);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -74,9 +54,10 @@ int main(int argc, char** argv)
     fill(program.dbconn);
 
     std::printf("%d tracking references, median of %d runs\n", kRecords, kRuns);
-    std::printf("%-44s %13s %13s %8s   %s\n", "operation", "find window", "floor", "ratio", "goal");
+    std::printf("%-44s %13s %13s %8s %10s   %s\n", "operation", "find window", "floor", "ratio",
+                "peak", "goal");
 
-    const double query = medianMs([&] {
+    const double query = bench::medianMs(kRuns, [&] {
         db::Statement s = program.dbconn.prepare(kQuery);
         std::size_t characters = 0;
         while (s.step())
@@ -84,7 +65,7 @@ int main(int argc, char** argv)
         if (characters == 0)
             std::puts("no references");
     });
-    const double ready = medianMs([&] {
+    const bench::Timing ready = measure(kRuns, [&] {
         common::frmfind find(program);
         find.recordsource(QString::fromLatin1(kQuery));
         find.show();
@@ -97,7 +78,7 @@ int main(int argc, char** argv)
     find.show();
     QCoreApplication::processEvents();
     int step = 0;
-    const double typeAhead = medianMs([&] {
+    const bench::Timing typeAhead = measure(kRuns, [&] {
         // Each step looks for an entry near the end of the list.
         find.txtfind->setText(QStringLiteral("ref%1").arg(99990 + step++ % 9));
     });

@@ -1,33 +1,19 @@
 // Times the record set against plain statements (the floor) on a 100,000-record table.
 #include "db/recordset.h"
 #include "schema/tables.h"
+#include "support/benchtable.h"
 #include "support/tempdatabase.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 using namespace vtr;
-using Clock = std::chrono::steady_clock;
+using bench::measure;
+using bench::row;
 
 namespace {
 
 constexpr int kRecords = 100000;
 constexpr int kRuns = 7;
-
-double medianMs(const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::nth_element(times.begin(), times.begin() + kRuns / 2, times.end());
-    return times[kRuns / 2];
-}
 
 void fill(const db::Connection& c)
 {
@@ -45,12 +31,6 @@ void fill(const db::Connection& c)
     transaction.commit();
 }
 
-void row(const char* operation, double ours, double floor, const char* goal)
-{
-    std::printf("%-44s %10.3f ms %10.3f ms %7.2fx   %s\n", operation, ours, floor, ours / floor,
-                goal);
-}
-
 } // namespace
 
 int main()
@@ -61,11 +41,12 @@ int main()
     const std::string sql = "SELECT * FROM tracking ORDER BY tracking_ID";
 
     std::printf("%d tracking records, median of %d runs\n", kRecords, kRuns);
-    std::printf("%-44s %13s %13s %8s   %s\n", "operation", "record set", "floor", "ratio", "goal");
+    std::printf("%-44s %13s %13s %8s %10s   %s\n", "operation", "record set", "floor", "ratio",
+                "peak", "goal");
 
-    const double open = medianMs([&] { db::Recordset::open(c, sql); });
+    const bench::Timing open = measure(kRuns, [&] { db::Recordset::open(c, sql); });
     // The floor reads every key in order, as any key set must.
-    const double scan = medianMs([&] {
+    const double scan = bench::medianMs(kRuns, [&] {
         db::Statement s = c.prepare("SELECT tracking_id FROM tracking ORDER BY tracking_id");
         std::int64_t sum = 0;
         while (s.step())
@@ -76,13 +57,13 @@ int main()
     row("open the record set (ordered key scan)", open, scan, "<= 1.5x");
 
     db::Recordset rs = db::Recordset::open(c, sql);
-    const double moves = medianMs([&] {
+    const bench::Timing moves = measure(kRuns, [&] {
         rs.moveFirst();
         for (int i = 0; i < 1000; ++i)
             rs.moveNext();
     });
     db::Statement keyed = c.prepare("SELECT * FROM tracking WHERE tracking_id = ?");
-    const double selects = medianMs([&] {
+    const double selects = bench::medianMs(kRuns, [&] {
         for (int i = 0; i < 1001; ++i) {
             keyed.reset();
             keyed.bind(1, 10001 + i);
@@ -92,21 +73,21 @@ int main()
     });
     row("1,000 moves with their row fetches", moves, selects, "<= 2x (keyed SELECT)");
 
-    const double find = medianMs([&] {
+    const bench::Timing find = measure(kRuns, [&] {
         rs.moveFirst();
         rs.find("reference", "REF99991");
     });
-    const double plainFind =
-        medianMs([&] { c.query("SELECT * FROM tracking WHERE reference = ?", {"REF99991"}); });
+    const double plainFind = bench::medianMs(
+        kRuns, [&] { c.query("SELECT * FROM tracking WHERE reference = ?", {"REF99991"}); });
     row("find by reference", find, plainFind, "");
 
     int fee = 0;
-    const double update = medianMs([&] {
+    const bench::Timing update = measure(kRuns, [&] {
         rs.setAbsolutePosition(500);
         rs.setField("fee1", ++fee);
         rs.update();
     });
-    const double plainUpdate = medianMs([&] {
+    const double plainUpdate = bench::medianMs(kRuns, [&] {
         c.execute("UPDATE tracking SET fee1 = ? WHERE tracking_id = ?", {++fee, 10500});
     });
     row("one optimistic update", update, plainUpdate, "");

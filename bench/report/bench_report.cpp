@@ -1,18 +1,17 @@
 // Times a 5,000-record designer history, from the queries to PDF and to the viewer, against
 // its plain queries (the floor), on a 100,000-record file.
 #include "report/viewer.h"
+#include "support/benchtable.h"
 #include "support/tempdatabase.h"
 
 #include <QApplication>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 using namespace vtr;
-using Clock = std::chrono::steady_clock;
+using bench::measure;
+using bench::row;
 
 namespace {
 
@@ -21,18 +20,6 @@ constexpr int kDesignerEvery = 20; // 5,000 records for the chosen designer
 constexpr int kRuns = 3;
 const QString kDesigner = "Ann Designer";
 const std::filesystem::path kHistory = std::filesystem::path(VTR_REPORTS_DIR) / "designerhist.rpt";
-
-double medianMs(const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::nth_element(times.begin(), times.begin() + kRuns / 2, times.end());
-    return times[kRuns / 2];
-}
 
 void fill(const db::Connection& c)
 {
@@ -72,11 +59,6 @@ void plainQueries(const report::Definition& definition, const db::Connection& c)
         std::puts("no rows");
 }
 
-void row(const char* operation, double ours, double floor)
-{
-    std::printf("%-40s %10.1f ms %10.1f ms %8.1fx\n", operation, ours, floor, ours / floor);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -90,18 +72,19 @@ int main(int argc, char** argv)
     const report::Definition definition = report::loadDefinition(kHistory);
     const auto pdf = database.folder() / "history.pdf";
 
-    const double floor = medianMs([&] { plainQueries(definition, c); });
-    const double run = medianMs([&] { report::run(definition, c, kDesigner); });
+    const double floor = bench::medianMs(kRuns, [&] { plainQueries(definition, c); });
+    const bench::Timing run = measure(kRuns, [&] { report::run(definition, c, kDesigner); });
     const report::Report report = report::run(definition, c, kDesigner);
-    const double toPdf = medianMs([&] { report::writePdf(report, pdf); });
-    const double viewer =
-        medianMs([&] { const report::ReportViewer shown(report::run(definition, c, kDesigner)); });
+    const bench::Timing toPdf = measure(kRuns, [&] { report::writePdf(report, pdf); });
+    const bench::Timing viewer = measure(
+        kRuns, [&] { const report::ReportViewer shown(report::run(definition, c, kDesigner)); });
 
     std::printf("%d tracking records, %zu in the history, median of %d runs\n", kRecords,
                 report.mainTable().rows.size(), kRuns);
-    std::printf("%-40s %13s %13s %9s\n", "operation", "report", "floor", "ratio");
+    std::printf("%-44s %13s %13s %8s %10s\n", "operation", "report", "floor", "ratio", "peak");
     row("queries and template (run)", run, floor);
     row("PDF of the run report (layout + write)", toPdf, floor);
-    row("run + PDF (vtrtool report)", run + toPdf, floor);
+    row("run + PDF (vtrtool report)",
+        {run.medianMs + toPdf.medianMs, std::max(run.peakMb, toPdf.peakMb)}, floor);
     row("run + open in the viewer (goal 3000 ms)", viewer, floor);
 }

@@ -8,6 +8,7 @@
 #include "common/program.h"
 
 #include "demo/demo.h"
+#include "support/benchtable.h"
 #include "support/scriptedplatform.h"
 #include "support/tempdatabase.h"
 
@@ -15,34 +16,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 using namespace vtr;
-using Clock = std::chrono::steady_clock;
+using bench::measure;
+using bench::medianMs;
+using bench::row;
 
 namespace {
 
 constexpr int kRecords = 100000;
 const std::string kRows = "SELECT * FROM tracking ORDER BY tracking_ID";
-
-double medianMs(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-    return times[static_cast<std::size_t>(runs / 2)];
-}
 
 long residentKb()
 {
@@ -52,12 +39,6 @@ long residentKb()
         if (line.rfind("VmRSS:", 0) == 0)
             return std::stol(line.substr(6));
     return 0;
-}
-
-void row(const char* operation, double ours, double floor, const char* goal)
-{
-    std::printf("%-40s %10.3f ms %10.3f ms %7.2fx   %s\n", operation, ours, floor, ours / floor,
-                goal);
 }
 
 void readAll(const db::Connection& c, const std::string& sql, const db::Params& params = {})
@@ -131,11 +112,12 @@ int main(int argc, char** argv)
     const std::string source = plain.scalar("SELECT name FROM source ORDER BY source_id").toText();
 
     std::printf("median of runs; the floor is the plain queries the operation needs\n");
-    std::printf("%-40s %13s %13s %8s   %s\n", "operation", "window", "floor", "ratio", "goal");
+    std::printf("%-44s %13s %13s %8s %10s   %s\n", "operation", "window", "floor", "ratio", "peak",
+                "goal");
 
     const long before = residentKb();
     std::unique_ptr<client::frmtracking> window;
-    const double open = medianMs(5, [&] {
+    const bench::Timing open = measure(5, [&] {
         window.reset();
         window = std::make_unique<client::frmtracking>(program);
         window->show();
@@ -147,15 +129,15 @@ int main(int argc, char** argv)
 
     std::int64_t rowid = 1;
     const double reads = medianMs(201, [&] { moveQueries(plain, ++rowid); });
-    row("move to the next record, painted", medianMs(201, [&] { window->cmdbutton[6]->click(); }),
+    row("move to the next record, painted", measure(201, [&] { window->cmdbutton[6]->click(); }),
         reads, "within 3x");
     // What the window does beyond painting its changed fields.
     window->setUpdatesEnabled(false);
-    row("move to the next record, unpainted", medianMs(201, [&] { window->cmdbutton[6]->click(); }),
+    row("move to the next record, unpainted", measure(201, [&] { window->cmdbutton[6]->click(); }),
         reads, "within 3x");
     window->setUpdatesEnabled(true);
 
-    const double find = medianMs(5, [&] {
+    const bench::Timing find = measure(5, [&] {
         common::frmfind list(program);
         list.recordsource(QStringLiteral("SELECT reference FROM tracking ORDER BY tracking_ID"));
         list.show();
@@ -165,7 +147,7 @@ int main(int argc, char** argv)
         medianMs(5, [&] { readAll(plain, "SELECT reference FROM tracking ORDER BY tracking_ID"); }),
         "");
 
-    const double save = medianMs(11, [&] {
+    const bench::Timing save = measure(11, [&] {
         window->cmdbutton[0]->click();
         static_cast<QLineEdit*>(window->txtbox[0])->setText(QStringLiteral("Bench"));
         static_cast<QLineEdit*>(window->txtbox[24])->setText(QStringLiteral("1"));

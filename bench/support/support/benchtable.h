@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace vtr::bench {
+
+struct Timing
+{
+    double medianMs;
+    double peakMb; // the process's resident high-water mark while the runs went on
+};
+
+// Runs `work` `runs` times and gives the median wall time and the peak memory.
+Timing measure(int runs, const std::function<void()>& work);
+double medianMs(int runs, const std::function<void()>& work);
+
+// Prints one row for the reader, and the same figures on a line of its own that starts with
+// "@bench" and is split by tabs, which scripts/bench collects into its table.
+void row(std::string_view operation, const Timing& ours, double floorMs,
+         std::string_view goal = {});
+
+} // namespace vtr::bench
