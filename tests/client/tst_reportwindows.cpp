@@ -1,0 +1,268 @@
+#include "reportdesk.h"
+#include "rows.h"
+
+#include "client/frmmenu.h"
+#include "client/frmmnurpt.h"
+#include "client/runreport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace vtr;
+using client::frmmnurpt;
+using test::FindSeen;
+using test::ModalSteps;
+using test::ReportDesk;
+using test::ShownReport;
+
+namespace {
+
+constexpr int kStartOfDay = 0;
+constexpr int kExit = 4;
+
+// A desk with two sources, designers used in tracking and one only in the lookup list.
+struct HistoryDesk : ReportDesk
+{
+    HistoryDesk()
+    {
+        const db::Connection& c = elsewhere();
+        test::insertSource(c, 70001, "Harbour Images", 999999);
+        test::insertSource(c, 70002, "moor pictures", 999999);
+        c.execute("INSERT INTO designer VALUES ('Lookup Only')");
+        test::insertTracking(
+            c, 10001,
+            {{"designer", "Ann O'Neill"}, {"publication", "Birds"}, {"reference", "B-1"}});
+        test::insertTracking(c, 10002,
+                             {{"designer", "Bob"},
+                              {"publication", "Trees"},
+                              {"reference", "T-2"},
+                              {"source_id", 70002}});
+        test::insertTracking(c, 10003,
+                             {{"designer", ""}, {"publication", "Birds"}, {"reference", "B-3"}});
+    }
+};
+
+} // namespace
+
+class tst_reportwindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The report reads the live file afresh on each run; an empty parameter passes nothing,
+    // so a report without one runs, and a parameter it does not define is refused.
+    void runreportShowsLiveDataInItsModalWindow()
+    {
+        ReportDesk desk;
+        test::insertSource(desk.elsewhere(), 70001, "Harbour Images", 999999, {{"tel", "0111"}});
+        QWidget caller;
+        std::optional<ShownReport> first;
+        std::optional<ShownReport> second;
+        {
+            const ModalSteps steps({test::reportStep(first)});
+            client::runreport(desk.program, &caller, "srcdts.rpt", "Harbour Images");
+        }
+        desk.elsewhere().execute("UPDATE source SET tel = '0222'");
+        {
+            const ModalSteps steps({test::reportStep(second)});
+            client::runreport(desk.program, &caller, "srcdts.rpt", "Harbour Images");
+        }
+        QVERIFY(first && second);
+        QCOMPARE(first->title, QStringLiteral("."));
+        QVERIFY(first->modal);
+        QCOMPARE(first->file, QStringLiteral("srcdts.rpt"));
+        QVERIFY(first->report.html.contains("0111"));
+        QVERIFY(second->report.html.contains("0222"));
+
+        std::optional<ShownReport> unparameterised;
+        {
+            const ModalSteps steps({test::reportStep(unparameterised)});
+            client::runreport(desk.program, &caller, "sod.rpt", "");
+        }
+        QVERIFY(unparameterised);
+        QVERIFY(desk.messages().isEmpty());
+    }
+
+    void runreportFailuresEndInAMessage_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("content"); // empty: no such file
+        QTest::addColumn<QString>("parameter");
+        QTest::addColumn<bool>("databaseGone");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("missing") << "gone.rpt"
+                                 << ""
+                                 << "" << false << "the file does not exist";
+        QTest::newRow("malformed") << "bad.rpt"
+                                   << "{\"title\": "
+                                   << "" << false << "not valid JSON at character";
+        QTest::newRow("unknown parameter")
+            << "sod.rpt"
+            << ""
+            << "Ann" << false << "it was run with the parameter \"Ann\" but defines no parameter";
+        QTest::newRow("database unreadable") << "srcdts.rpt"
+                                             << ""
+                                             << "Harbour" << true << "cannot read the database";
+    }
+
+    void runreportFailuresEndInAMessage()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, content);
+        QFETCH(QString, parameter);
+        QFETCH(bool, databaseGone);
+        QFETCH(QString, fault);
+        ReportDesk desk;
+        const QString path = QDir(desk.program.platform().installFolder).filePath(file);
+        if (!content.isEmpty()) {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(content.toUtf8());
+        }
+        if (databaseGone)
+            desk.program.dbpath += ".moved";
+        QWidget caller;
+        const ModalSteps unexpected({[](QWidget& window) {
+            window.close();
+            QFAIL("a report window opened");
+        }});
+
+        client::runreport(desk.program, &caller, file, parameter);
+
+        QCOMPARE(desk.messages().size(), 1);
+        const QString prefix = "Report | critical | The report could not be shown. "
+                               "Report definition \"" +
+                               path + "\": ";
+        QVERIFY2(desk.messages().front().startsWith(prefix + fault),
+                 qPrintable(desk.messages().front()));
+        QVERIFY(desk.program.dbconn.isOpen());
+    }
+
+    void menuOpensAndClosesThroughItsExit()
+    {
+        ReportDesk desk;
+        client::frmmenu menu(desk.program);
+        menu.show();
+        QTest::mouseClick(menu.cmdbutton[1], Qt::LeftButton);
+        auto* reports = menu.findChild<frmmnurpt*>();
+        QVERIFY(reports && reports->isVisible());
+        QVERIFY(!menu.isVisible());
+        QCOMPARE(reports->windowTitle(), QStringLiteral("Reporting"));
+        QStringList labels;
+        for (const auto& [index, label] : reports->lblmenuinfo)
+            labels.append(QString::number(index) + " " + label->text());
+        QCOMPARE(labels,
+                 QStringList({"0 Start Of Day", "1 Designer History", "2 Image Supplier History",
+                              "3 Publication History", "6 E&xit"}));
+        QTest::mouseClick(reports->cmdbutton[kExit], Qt::LeftButton);
+        QVERIFY(menu.isVisible());
+    }
+
+    // The desk's day: a record due today twice, one only yesterday, one today in the afternoon.
+    void startOfDayShowsTodaysRecordsGrouped()
+    {
+        ReportDesk desk;
+        const db::Connection& c = desk.elsewhere();
+        test::insertTracking(
+            c, 10001, {{"roughsdue", test::storedDay(0)}, {"imagesdue", test::storedDay(0)}});
+        test::insertTracking(c, 10002, {{"returndate", test::storedDay(-1)}});
+        const std::string afternoon =
+            QDate::currentDate().toString("yyyy-MM-dd 15:30:00").toStdString();
+        test::insertTracking(c, 10003, {{"imageremovaldate", afternoon}});
+        c.execute("INSERT INTO sodrpt (tracking_id, grouping) VALUES (10002, 4)");
+        frmmnurpt reports(desk.program);
+        reports.show();
+        std::optional<ShownReport> shown;
+        const ModalSteps steps({test::reportStep(shown)});
+
+        QTest::mouseClick(reports.cmdbutton[kStartOfDay], Qt::LeftButton);
+
+        QVERIFY(shown);
+        QCOMPARE(shown->file, QStringLiteral("sod.rpt"));
+        QCOMPARE(shown->firstColumn(), QStringList({"1", "3", "8"}));
+        QStringList groups;
+        for (const report::Group& group : shown->report.mainTable().groups)
+            groups.append(group.label + " " + QString::number(group.rows.size()));
+        QCOMPARE(groups, QStringList({"Roughs Due 1", "Images Due 1", "Removal 1"}));
+        QVERIFY(shown->report.html.contains(test::shownDay(0)));
+        QCOMPARE(desk.sodrows(),
+                 (std::vector<std::pair<int, int>>{{10001, 1}, {10001, 3}, {10003, 8}}));
+    }
+
+    void historiesOfferWhatIsUsedAndRunTheChoice_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("records");
+        QTest::newRow("designer") << 1 << "Please select a designer"
+                                  << QStringList({"", "Ann O'Neill", "Bob"}) << "Ann O'Neill"
+                                  << "designerhist.rpt" << QStringList({"10001"});
+        QTest::newRow("image supplier")
+            << 2 << "Please select an image supplier "
+            << QStringList({"Harbour Images", "moor pictures"}) << "moor pictures"
+            << "imagehist.rpt" << QStringList({"10002"});
+        QTest::newRow("publication")
+            << 3 << "Please select a publication " << QStringList({"Birds", "Trees"}) << "Birds"
+            << "pubhist.rpt" << QStringList({"10001", "10003"});
+    }
+
+    void historiesOfferWhatIsUsedAndRunTheChoice()
+    {
+        QFETCH(int, button);
+        QFETCH(QString, prompt);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, choice);
+        QFETCH(QString, file);
+        QFETCH(QStringList, records);
+        HistoryDesk desk;
+        frmmnurpt reports(desk.program);
+        reports.show();
+        FindSeen seen;
+        std::optional<ShownReport> shown;
+        const ModalSteps steps({test::findStep(seen, choice), test::reportStep(shown)});
+
+        QTest::mouseClick(reports.cmdbutton[static_cast<std::size_t>(button)], Qt::LeftButton);
+
+        QCOMPARE(seen.prompt, prompt);
+        QCOMPARE(seen.entries, entries);
+        QVERIFY(shown);
+        QCOMPARE(shown->file, file);
+        QCOMPARE(shown->firstColumn(), records);
+        // The chosen text reaches the report as it was listed.
+        QVERIFY(shown->report.html.contains(choice.toHtmlEscaped().replace("'", "&#39;")));
+    }
+
+    void anEmptyChoiceRunsNothing_data()
+    {
+        QTest::addColumn<std::optional<QString>>("choice");
+        QTest::newRow("cancelled") << std::optional<QString>();
+        QTest::newRow("empty entry") << std::optional<QString>("");
+    }
+
+    void anEmptyChoiceRunsNothing()
+    {
+        QFETCH(std::optional<QString>, choice);
+        HistoryDesk desk;
+        frmmnurpt reports(desk.program);
+        reports.show();
+        FindSeen seen;
+        std::optional<ShownReport> shown;
+        const ModalSteps steps({test::findStep(seen, choice), test::reportStep(shown)});
+
+        QTest::mouseClick(reports.cmdbutton[1], Qt::LeftButton);
+        QTest::qWait(50);
+
+        QCOMPARE(steps.answered(), std::size_t{1});
+        QVERIFY(!shown);
+        QVERIFY(desk.messages().isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_reportwindows)
+#include "tst_reportwindows.moc"
