@@ -93,7 +93,10 @@ void Program::openfromini(QWidget* parent)
     }
     try {
         dbconn = db::Connection::open(toPath(line), databaseKey());
+        // Damage anywhere in the file is refused here rather than in the middle of a day's work.
+        dbconn.verifyPages();
     } catch (const db::Error& e) {
+        dbconn.close();
         stopStartup(parent, {identity_.name, MessageIcon::Critical,
                              QStringLiteral("There is a problem with the system database, please "
                                             "check the system database"),

@@ -122,11 +122,6 @@ private slots:
                               << "\n  administrator: " << admin << "\n  vtrtool check: exit"
                               << check.status << check.output;
 
-            if (c.damage == kCases[1].damage)
-                QEXPECT_FAIL("",
-                             "start-up reads only the first page; later pages are read, and "
-                             "refused as damaged, when a window needs them",
-                             Continue);
             QVERIFY2(client != "OPENED" && admin != "OPENED", c.name);
             QVERIFY2(check.status != 0, c.name);
             QVERIFY2(readBytes(file) == damaged, c.name); // nothing was written to it
@@ -136,11 +131,9 @@ private slots:
             checkReasons.insert(QString(check.output).replace(path, "FILE"));
         }
         // SQLCipher 3 refuses a first page that fails its check just as it refuses another
-        // key: telling them apart needs the pages after it, which it will not read.
-        QEXPECT_FAIL("", "a bit flip in the first page reads as another key", Continue);
-        QCOMPARE(startupReasons.size(), kCases.size());
-        QEXPECT_FAIL("", "a bit flip in the first page reads as another key", Continue);
-        QCOMPARE(checkReasons.size(), kCases.size());
+        // key, and the message names both causes: those two share a reason, all others differ.
+        QCOMPARE(startupReasons.size(), kCases.size() - 1);
+        QCOMPARE(checkReasons.size(), kCases.size() - 1);
     }
 };
 

@@ -99,7 +99,7 @@ bool Statement::step()
     const std::string detail = sqlite3_errmsg(db_);
     // Reset before the error leaves, or the statement keeps the file locked.
     sqlite3_reset(stmt_);
-    throwSqlite(rc, detail, "\"" + sql + "\" failed");
+    throwSqlite(resultCode(db_, rc), detail, "\"" + sql + "\" failed");
 }
 
 void Statement::reset()
@@ -218,9 +218,10 @@ void Connection::verify() const
     try {
         objects = scalar("SELECT count(*) FROM sqlite_master").toInt();
     } catch (const Error& e) {
-        const std::string reason = e.kind() == ErrorKind::NotADatabase
-                                       ? "it is not a database, or it was made with another key"
-                                       : e.what();
+        const std::string reason =
+            e.kind() == ErrorKind::NotADatabase
+                ? "it is not a database, or it was made with another key"
+                : (e.kind() == ErrorKind::Damaged ? "the file is damaged" : e.what());
         throw Error(e.kind(), where + " cannot be opened: " + reason, e.code(), e.extendedCode());
     }
     if (objects == 0)
@@ -301,8 +302,20 @@ void Connection::executeScript(std::string_view sql) const
     if (rc != SQLITE_OK) {
         const std::string detail = message != nullptr ? message : sqlite3_errstr(rc);
         sqlite3_free(message);
-        throwSqlite(rc, detail, "\"" + std::string(sql) + "\" failed");
+        throwSqlite(resultCode(db_, rc), detail, "\"" + std::string(sql) + "\" failed");
     }
+}
+
+void Connection::verifyPages() const
+{
+    std::string problem;
+    try {
+        problem = scalar("PRAGMA quick_check").toText();
+    } catch (const Error& e) {
+        problem = e.what();
+    }
+    if (problem != "ok")
+        throw Error(ErrorKind::Damaged, path_.string() + " is damaged: " + problem);
 }
 
 int Connection::schemaMarker() const

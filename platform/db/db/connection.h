@@ -87,6 +87,9 @@ public:
     // Runs statements without parameters, such as pragmas and table definitions.
     void executeScript(std::string_view sql) const;
 
+    // Reads every page and refuses the file as damaged when any fails its checks.
+    void verifyPages() const;
+
     int schemaMarker() const;
     void setSchemaMarker(int marker) const;
     std::int64_t lastInsertRowid() const;
