@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace vtr::db {
 
 Error::Error(ErrorKind kind, const std::string& message, int code, int extendedCode)
@@ -64,9 +66,16 @@ void throwSqlite(int extendedCode, const std::string& detail, const std::string&
                 primary, extendedCode);
 }
 
+int resultCode(sqlite3* db, int rc)
+{
+    const int error = sqlite3_system_errno(db);
+    const bool space = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    return (rc & 0xff) == SQLITE_IOERR && space ? SQLITE_FULL : rc;
+}
+
 void throwSqlite(sqlite3* db, int rc, const std::string& context)
 {
-    const int extended = db != nullptr ? sqlite3_extended_errcode(db) : rc;
+    const int extended = db != nullptr ? resultCode(db, sqlite3_extended_errcode(db)) : rc;
     throwSqlite(extended != 0 ? extended : rc,
                 db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc), context);
 }

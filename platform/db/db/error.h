@@ -41,6 +41,10 @@ private:
     int extendedCode_;
 };
 
+// The code of a failed call on `db`; a write refused for a disk quota or a file-size limit,
+// which the engine reports as an I/O error, is the same want of space as a full disk.
+int resultCode(sqlite3* db, int rc);
+
 // Turns a failed SQLite call into an Error carrying its codes and the engine's text.
 [[noreturn]] void throwSqlite(int extendedCode, const std::string& detail,
                               const std::string& context);
