@@ -547,8 +547,9 @@ void frmtracking::editrecord()
 void frmtracking::findbyreference()
 {
     common::runcommand(program_, this, [this] {
+        // The rows stay open until the new ones replace them, so a failed find leaves the
+        // window on what it showed.
         const int remembered = rows().recordCount() > 0 ? rows().absolutePosition() : 0;
-        rows().close();
         const QString chosen = common::showfind(
             program_, this, QStringLiteral("Please enter the first part of the reference number"),
             QStringLiteral("SELECT reference FROM tracking ORDER BY tracking_ID"));
