@@ -1,0 +1,67 @@
+// Times start of day on the 100,000-record demo database (records dated around today):
+// emptying sodrpt, the eight collections and the report's read in their write transaction,
+// against the eight plain date queries that find the same records (the floor). The demo's
+// dates cluster around today, so today lists thousands of rows, not a desk's handful.
+#include "client/startofday.h"
+
+#include "demo/demo.h"
+#include "support/benchtable.h"
+#include "support/tempdatabase.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace vtr;
+using bench::measure;
+using bench::row;
+
+namespace {
+
+constexpr int kRecords = 100000;
+constexpr int kRuns = 15;
+const std::filesystem::path kSod = std::filesystem::path(VTR_REPORTS_DIR) / "sod.rpt";
+
+// Reads the records of the day for each date column, and nothing more.
+std::size_t plainQueries(const db::Connection& c, const client::DayRange& day)
+{
+    std::size_t found = 0;
+    for (const char* column : client::kStartOfDayColumns) {
+        const std::string name = db::quoteName(column);
+        db::Statement s = c.prepare("SELECT tracking_id FROM tracking WHERE " + name +
+                                    " >= ? AND " + name + " < ?");
+        s.bindAll({day.from, day.before});
+        while (s.step())
+            found += s.columnInt(0) > 0 ? 1 : 0;
+    }
+    return found;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QCoreApplication app(argc, argv);
+    const test::TempDir folder;
+    demo::Options options;
+    options.records = kRecords;
+    const demo::Result demo = demo::makeDemo(folder.path(), test::kTestKey, options);
+    const db::Connection c = db::Connection::open(demo.database, test::kTestKey);
+    const report::Definition sod = report::loadDefinition(kSod);
+    const QDate today = QDate::currentDate();
+
+    std::size_t found = 0;
+    const double floor =
+        bench::medianMs(kRuns, [&] { found = plainQueries(c, client::dayrange(today)); });
+    std::size_t listed = 0;
+    const bench::Timing ours =
+        measure(kRuns, [&] { listed = client::startofday(c, sod, today).mainTable().rows.size(); });
+
+    std::printf("%d tracking records, %zu rows for today (the plain queries found %zu), "
+                "median of %d runs\n",
+                kRecords, listed, found, kRuns);
+    row("start of day: collect and read in one transaction", ours, floor, "under 50 ms");
+    // What of that is the report's own read and template over the rows just collected.
+    const bench::Timing read = measure(kRuns, [&] { report::run(sod, c); });
+    row("start of day: the report's read and template alone", read, floor);
+}
