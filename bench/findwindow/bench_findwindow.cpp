@@ -6,6 +6,7 @@
 #include "support/benchtable.h"
 #include "support/scriptedplatform.h"
 #include "support/tempdatabase.h"
+#include "support/trackingrows.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -23,22 +24,6 @@ constexpr int kRecords = 100000;
 constexpr int kRuns = 7;
 const char* const kQuery = "SELECT reference FROM tracking ORDER BY tracking_ID";
 
-void fill(const db::Connection& c)
-{
-    db::Transaction transaction(c);
-    db::Statement insert =
-        c.prepare("INSERT INTO tracking (tracking_id, reference, designer, user, publication, "
-                  "noofimages, source_id, status, complete, editor) "
-                  "VALUES (?, ?, 'Designer', 'ann', 'Publication', 3, 70001, 'Ordered', 0, "
-                  "'Editor')");
-    for (int i = 0; i < kRecords; ++i) {
-        insert.reset();
-        insert.bindAll({10001 + i, "REF" + std::to_string(i * 7919 % kRecords)});
-        insert.step();
-    }
-    transaction.commit();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,7 +36,7 @@ int main(int argc, char** argv)
     test::ScriptedPlatform desk(QString::fromStdString(database.folder().string()));
     common::Program program(common::clientIdentity(), desk.platform());
     program.dbconn = database.open();
-    fill(program.dbconn);
+    bench::fillTracking(program.dbconn, kRecords);
 
     std::printf("%d tracking references, median of %d runs\n", kRecords, kRuns);
     std::printf("%-44s %13s %13s %8s %10s   %s\n", "operation", "find window", "floor", "ratio",

@@ -3,6 +3,7 @@
 #include "schema/tables.h"
 #include "support/benchtable.h"
 #include "support/tempdatabase.h"
+#include "support/trackingrows.h"
 
 #include <cstdio>
 
@@ -15,29 +16,13 @@ namespace {
 constexpr int kRecords = 100000;
 constexpr int kRuns = 7;
 
-void fill(const db::Connection& c)
-{
-    db::Transaction transaction(c);
-    db::Statement insert = c.prepare(
-        "INSERT INTO tracking (tracking_id, reference, designer, user, publication, description, "
-        "roughsdue, noofimages, source_id, status, complete, editor, fee1, recstatus, recuser) "
-        "VALUES (?, ?, 'Designer', 'ann', 'Publication', 'A description of the image job', "
-        "'2026-12-13 00:00:00', 3, 70001, 'Ordered/Comissioned', 0, 'Editor', 1250000, 0, '')");
-    for (int i = 0; i < kRecords; ++i) {
-        insert.reset();
-        insert.bindAll({10001 + i, "REF" + std::to_string(i * 7919 % kRecords)});
-        insert.step();
-    }
-    transaction.commit();
-}
-
 } // namespace
 
 int main()
 {
     const test::TempDatabase database;
     const db::Connection c = database.open();
-    fill(c);
+    bench::fillTracking(c, kRecords);
     const std::string sql = "SELECT * FROM tracking ORDER BY tracking_ID";
 
     std::printf("%d tracking records, median of %d runs\n", kRecords, kRuns);
