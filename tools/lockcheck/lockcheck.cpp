@@ -120,8 +120,14 @@ struct Tally
     int taken = 0;    // rounds this station held the write lock
     int refused = 0;  // attempts refused because another station held it
     int together = 0; // rounds in which another station was inside as well
-    int failed = 0;   // rounds the scratch database refused with an error
+    int failed = 0;   // rounds and set-ups the scratch database refused with an error
     std::string firstFailure;
+
+    void fail(const std::string& what)
+    {
+        if (failed++ == 0)
+            firstFailure = what;
+    }
 };
 
 std::string stationName()
@@ -166,7 +172,7 @@ private:
 
 // Returns the last round saved before this run, so that the count of the other stations'
 // rounds covers this run only.
-std::int64_t prepare(const Scratch& scratch, const fs::path& marker)
+std::int64_t prepareOnce(const Scratch& scratch, const fs::path& marker)
 {
     scratch.run("PRAGMA journal_mode = DELETE");
     scratch.run("BEGIN IMMEDIATE");
@@ -224,10 +230,26 @@ void count(Tally& tally, Round round)
     }
 }
 
-Tally exercise(const Scratch& scratch, const fs::path& marker, const std::string& station,
-               std::chrono::seconds duration)
+// Where locks are not kept, even the set-up collides with the other station's journal:
+// each collision counts against the share, and the set-up is tried again.
+std::int64_t prepare(const Scratch& scratch, const fs::path& marker, Tally& tally)
 {
-    Tally tally;
+    constexpr int kAttempts = 50;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return prepareOnce(scratch, marker);
+        } catch (const std::runtime_error& e) {
+            scratch.abandon();
+            if (attempt == kAttempts)
+                throw;
+            tally.fail(e.what());
+        }
+    }
+}
+
+void exercise(Tally& tally, const Scratch& scratch, const fs::path& marker,
+              const std::string& station, std::chrono::seconds duration)
+{
     Pauses pauses;
     const auto end = Clock::now() + duration;
     while (Clock::now() < end) {
@@ -236,12 +258,10 @@ Tally exercise(const Scratch& scratch, const fs::path& marker, const std::string
         } catch (const std::runtime_error& e) {
             // Where locks are not kept, the stations' journals collide: go on, and report it.
             scratch.abandon();
-            if (tally.failed++ == 0)
-                tally.firstFailure = e.what();
+            tally.fail(e.what());
         }
         std::this_thread::sleep_for(pauses.between());
     }
-    return tally;
 }
 
 // What the file says after the run, read in one transaction.
@@ -323,11 +343,12 @@ LockcheckVerdict lockcheck(const std::filesystem::path& databaseFile,
     const fs::path marker = databaseFile.string() + ".lockcheck-inside";
     const std::string station = stationName();
     const Scratch scratch(scratchFile, options.withoutLocks);
-    const std::int64_t before = prepare(scratch, marker);
+    Tally tally;
+    const std::int64_t before = prepare(scratch, marker, tally);
     out << "Checking locking on " << scratchFile.string() << " as " << station << " for "
         << options.duration.count() << " seconds...\n"
         << std::flush;
-    const Tally tally = exercise(scratch, marker, station, options.duration);
+    exercise(tally, scratch, marker, station, options.duration);
     return verdict(tally, totals(scratch, station, before), out);
 }
 
