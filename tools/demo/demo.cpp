@@ -5,6 +5,7 @@
 #include "schema/createdatabase.h"
 #include "schema/defaults.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <ctime>
@@ -14,8 +15,12 @@ namespace vtr::demo {
 
 namespace {
 
-const std::array kDesigners{"Anna Reid",   "Tom Becker",   "Priya Shah",
-                            "Owen Hughes", "Clara Mendes", "Felix Novak"};
+// Twenty designers, so that at 100,000 records each has a history of about 5,000.
+const std::array kDesigners{"Anna Reid",    "Tom Becker",   "Priya Shah",   "Owen Hughes",
+                            "Clara Mendes", "Felix Novak",  "Grace Lin",    "Hugo Brandt",
+                            "Isla Murray",  "Jonas Berg",   "Kira Walsh",   "Leo Fontaine",
+                            "Maya Osei",    "Nils Ekberg",  "Olivia Grant", "Pablo Rivera",
+                            "Rosa Kovac",   "Simon Achebe", "Tessa Lund",   "Victor Hale"};
 const std::array kEditors{"Ruth Kimber", "Sam Adeyemi", "Helen Frost", "Marc Dubois"};
 const std::array kPublications{"Wild Britain",    "The Garden Year",  "Coastal Walks",
                                "Birds of Europe", "Kitchen Classics", "Ancient Rome Explained"};
@@ -110,12 +115,36 @@ void addSourcesAndAgents(const db::Connection& c)
         {static_cast<int>(70000 + kSources.size()), static_cast<int>(80000 + kAgents.size())});
 }
 
+// A busy desk orders about thirty images a working day, so a large demo runs back over years
+// and only its newest records are still due: today lists a desk's handful, not thousands.
+class Commissioning
+{
+public:
+    explicit Commissioning(int records)
+        : records_(records), days_(std::max(kFewestDays, records / kPerDay))
+    {
+    }
+
+    // Days from today on which record `i` (the newest last) was ordered.
+    int orderedOn(int i) const
+    {
+        return static_cast<int>(-static_cast<long long>(records_ - 1 - i) * days_ / records_);
+    }
+
+private:
+    static constexpr int kPerDay = 30;
+    static constexpr int kFewestDays = 60; // so a small demo still has work due today
+    int records_;
+    int days_;
+};
+
 void addTracking(const db::Connection& c, int records)
 {
     std::mt19937 random(20261213);
+    const Commissioning commissioning(records);
     const auto pick = [&](const auto& list) { return list[random() % list.size()]; };
-    const auto near = [&](int spread) {
-        return dateFromToday(static_cast<int>(random() % (2 * spread + 1)) - spread);
+    const auto within = [&](int from, int to) {
+        return from + static_cast<int>(random() % static_cast<unsigned>(to - from + 1));
     };
     db::Statement insert = c.prepare(
         "INSERT INTO tracking (tracking_id, reference, designer, user, publication, ISBN, "
@@ -127,7 +156,9 @@ void addTracking(const db::Connection& c, int records)
                                    "VALUES (?, ?, ?, ?)");
     for (int i = 0; i < records; ++i) {
         const int id = 10001 + i;
+        const int ordered = commissioning.orderedOn(i);
         const bool withNote = i % 25 == 0;
+        const bool finished = ordered < -180 || i % 7 == 0;
         const int fee = static_cast<int>(50 + random() % 450) * 10000;
         insert.reset();
         insert.bindAll(
@@ -137,17 +168,17 @@ void addTracking(const db::Connection& c, int records)
              kUsers[i % 3].login,
              pick(kPublications),
              "978-1-" + std::to_string(100000 + i),
-             near(120),
+             dateFromToday(ordered + within(60, 180)),
              "Image " + std::to_string(i + 1) + " for chapter " + std::to_string(1 + i % 12),
-             near(10),
-             near(20),
+             dateFromToday(ordered + within(7, 21)),
+             dateFromToday(ordered + within(14, 42)),
              static_cast<int>(1 + random() % 12),
-             near(15),
+             dateFromToday(ordered + within(7, 30)),
              static_cast<int>(70000 + random() % kSources.size()),
-             pick(kStatuses),
-             i % 7 == 0 ? 1 : 0,
+             finished ? "Images Returned" : pick(kStatuses),
+             finished ? 1 : 0,
              pick(kEditors),
-             near(40),
+             dateFromToday(ordered + within(30, 90)),
              "INV" + std::to_string(5000 + i),
              fee,
              fee,
@@ -156,7 +187,7 @@ void addTracking(const db::Connection& c, int records)
         insert.step();
         if (withNote) {
             note.reset();
-            note.bindAll({id, dateFromToday(-3), kUsers[i % 3].login,
+            note.bindAll({id, dateFromToday(ordered + 3), kUsers[i % 3].login,
                           "Agreed fee confirmed by telephone; awaiting signed contract."});
             note.step();
         }
