@@ -4,9 +4,8 @@
 #include "common/program.h"
 
 #include "support/benchtable.h"
+#include "support/demodatabase.h"
 #include "support/scriptedplatform.h"
-#include "support/tempdatabase.h"
-#include "support/trackingrows.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -20,7 +19,6 @@ using bench::row;
 
 namespace {
 
-constexpr int kRecords = 100000;
 constexpr int kRuns = 7;
 const char* const kQuery = "SELECT reference FROM tracking ORDER BY tracking_ID";
 
@@ -32,13 +30,12 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const test::TempDatabase database;
+    const bench::DemoDatabase database;
     test::ScriptedPlatform desk(QString::fromStdString(database.folder().string()));
     common::Program program(common::clientIdentity(), desk.platform());
     program.dbconn = database.open();
-    bench::fillTracking(program.dbconn, kRecords);
 
-    std::printf("%d tracking references, median of %d runs\n", kRecords, kRuns);
+    std::printf("%lld tracking references, median of %d runs\n", database.records(), kRuns);
     std::printf("%-44s %13s %13s %8s %10s   %s\n", "operation", "find window", "floor", "ratio",
                 "peak", "goal");
 
@@ -65,7 +62,7 @@ int main(int argc, char** argv)
     int step = 0;
     const bench::Timing typeAhead = measure(kRuns, [&] {
         // Each step looks for an entry near the end of the list.
-        find.txtfind->setText(QStringLiteral("ref%1").arg(99990 + step++ % 9));
+        find.txtfind->setText(QStringLiteral("pd/1099%1").arg(90 + step++ % 9));
     });
     row("one type-ahead step", typeAhead, 16.0, "< 1 frame (16 ms)");
     return 0;

@@ -1,9 +1,8 @@
-// Times the record set against plain statements (the floor) on a 100,000-record table.
+// Times the record set against plain statements (the floor) on the 100,000-record demo database.
 #include "db/recordset.h"
 #include "schema/tables.h"
 #include "support/benchtable.h"
-#include "support/tempdatabase.h"
-#include "support/trackingrows.h"
+#include "support/demodatabase.h"
 
 #include <cstdio>
 
@@ -13,19 +12,17 @@ using bench::row;
 
 namespace {
 
-constexpr int kRecords = 100000;
 constexpr int kRuns = 7;
 
 } // namespace
 
 int main()
 {
-    const test::TempDatabase database;
+    const bench::DemoDatabase database;
     const db::Connection c = database.open();
-    bench::fillTracking(c, kRecords);
     const std::string sql = "SELECT * FROM tracking ORDER BY tracking_ID";
 
-    std::printf("%d tracking records, median of %d runs\n", kRecords, kRuns);
+    std::printf("%lld tracking records, median of %d runs\n", database.records(), kRuns);
     std::printf("%-44s %13s %13s %8s %10s   %s\n", "operation", "record set", "floor", "ratio",
                 "peak", "goal");
 
@@ -60,10 +57,10 @@ int main()
 
     const bench::Timing find = measure(kRuns, [&] {
         rs.moveFirst();
-        rs.find("reference", "REF99991");
+        rs.find("reference", "PD/109991");
     });
     const double plainFind = bench::medianMs(
-        kRuns, [&] { c.query("SELECT * FROM tracking WHERE reference = ?", {"REF99991"}); });
+        kRuns, [&] { c.query("SELECT * FROM tracking WHERE reference = ?", {"PD/109991"}); });
     row("find by reference", find, plainFind, "");
 
     int fee = 0;

@@ -1,12 +1,10 @@
-// Times start of day on the 100,000-record demo database (records dated around today):
-// emptying sodrpt, the eight collections and the report's read in their write transaction,
-// against the eight plain date queries that find the same records (the floor). The demo's
-// dates cluster around today, so today lists thousands of rows, not a desk's handful.
+// Times start of day on the 100,000-record demo database: emptying sodrpt, the eight
+// collections and the report's read in their write transaction, against the eight plain date
+// queries that find the same records (the floor).
 #include "client/startofday.h"
 
-#include "demo/demo.h"
 #include "support/benchtable.h"
-#include "support/tempdatabase.h"
+#include "support/demodatabase.h"
 
 #include <QCoreApplication>
 
@@ -18,7 +16,6 @@ using bench::row;
 
 namespace {
 
-constexpr int kRecords = 100000;
 constexpr int kRuns = 15;
 const std::filesystem::path kSod = std::filesystem::path(VTR_REPORTS_DIR) / "sod.rpt";
 
@@ -42,11 +39,8 @@ std::size_t plainQueries(const db::Connection& c, const client::DayRange& day)
 int main(int argc, char** argv)
 {
     const QCoreApplication app(argc, argv);
-    const test::TempDir folder;
-    demo::Options options;
-    options.records = kRecords;
-    const demo::Result demo = demo::makeDemo(folder.path(), test::kTestKey, options);
-    const db::Connection c = db::Connection::open(demo.database, test::kTestKey);
+    const bench::DemoDatabase database;
+    const db::Connection c = database.open();
     const report::Definition sod = report::loadDefinition(kSod);
     const QDate today = QDate::currentDate();
 
@@ -57,9 +51,9 @@ int main(int argc, char** argv)
     const bench::Timing ours =
         measure(kRuns, [&] { listed = client::startofday(c, sod, today).mainTable().rows.size(); });
 
-    std::printf("%d tracking records, %zu rows for today (the plain queries found %zu), "
+    std::printf("%lld tracking records, %zu rows for today (the plain queries found %zu), "
                 "median of %d runs\n",
-                kRecords, listed, found, kRuns);
+                database.records(), listed, found, kRuns);
     row("start of day: collect and read in one transaction", ours, floor, "under 50 ms");
     // What of that is the report's own read and template over the rows just collected.
     const bench::Timing read = measure(kRuns, [&] { report::run(sod, c); });

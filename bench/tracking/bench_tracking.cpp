@@ -7,10 +7,9 @@
 #include "common/frmfind.h"
 #include "common/program.h"
 
-#include "demo/demo.h"
 #include "support/benchtable.h"
+#include "support/demodatabase.h"
 #include "support/scriptedplatform.h"
-#include "support/tempdatabase.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -28,7 +27,6 @@ using bench::row;
 
 namespace {
 
-constexpr int kRecords = 100000;
 const std::string kRows = "SELECT * FROM tracking ORDER BY tracking_ID";
 
 long residentKb()
@@ -96,19 +94,15 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const test::TempDir folder;
-    std::printf("Building a demo database of %d tracking records...\n", kRecords);
-    demo::Options options;
-    options.records = kRecords;
-    const demo::Result made = demo::makeDemo(folder.path(), test::kTestKey, options);
-    test::ScriptedPlatform desk(QString::fromStdString(folder.path().string()));
+    const bench::DemoDatabase database;
+    test::ScriptedPlatform desk(QString::fromStdString(database.folder().string()));
     common::Program program(common::clientIdentity(), desk.platform());
-    program.dbconn = db::Connection::open(made.database, test::kTestKey);
-    const std::string user = made.users.front().login;
+    program.dbconn = database.open();
+    const std::string user = database.user();
     program.currentuser = QString::fromStdString(user);
     program.dbconn.execute("UPDATE userinfo SET status = 1, workstation = ? WHERE login = ?",
                            {desk.computerName.toStdString(), user});
-    const db::Connection plain = db::Connection::open(made.database, test::kTestKey);
+    const db::Connection plain = database.open();
     const std::string source = plain.scalar("SELECT name FROM source ORDER BY source_id").toText();
 
     std::printf("median of runs; the floor is the plain queries the operation needs\n");
