@@ -95,6 +95,22 @@ ParsedSelect parseSelect(std::string_view sql)
             std::string(sql.substr(tableStart, tableEnd - tableStart)), tail};
 }
 
+// The engine's NOCASE stops comparing at a zero character, so it takes "a\0c" for "a\0b".
+// A text the engine matched with a text is confirmed over its whole length, letter case
+// aside as NOCASE takes it (A-Z only); a match that is not text with text stands.
+bool sameText(const Value& stored, const Value& sought)
+{
+    if (!stored.isText() || !sought.isText())
+        return true;
+    const std::string a = stored.toText();
+    const std::string b = sought.toText();
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+               return fold(x) == fold(y);
+           });
+}
+
 } // namespace
 
 Recordset::Recordset(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
@@ -216,12 +232,15 @@ bool Recordset::find(std::string_view column, const Value& value)
 {
     const int start = std::max(index_, 0);
     const std::string test = value.isNull() ? " IS NULL" : " = ?";
-    Statement statement = shared_->connection->prepare("SELECT rowid FROM " + shared_->table +
-                                                       " WHERE " + quoteName(column) + test);
+    Statement statement =
+        shared_->connection->prepare("SELECT rowid, " + quoteName(column) + " FROM " +
+                                     shared_->table + " WHERE " + quoteName(column) + test);
     if (!value.isNull())
         statement.bind(1, value);
     int best = -1;
     while (statement.step()) {
+        if (!sameText(statement.column(1), value))
+            continue;
         const int index = shared_->indexOf(statement.columnInt(0));
         if (index >= start && (best < 0 || index < best))
             best = index;
