@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <unordered_map>
 
 namespace vtr::db {
@@ -14,7 +15,8 @@ struct Recordset::Shared
     std::string tail; // WHERE / ORDER BY part, as given
     Params params;
     std::vector<std::string> columns;
-    std::vector<std::int64_t> keys;
+    // In blocks: taking a large key set never copies it to grow, nor touches fresh memory twice.
+    std::deque<std::int64_t> keys;
     std::unordered_map<std::int64_t, int> indexOfKey; // built on first find
     std::optional<Statement> fetchStatement;
 
@@ -104,8 +106,7 @@ bool sameText(const Value& stored, const Value& sought)
         return true;
     const std::string a = stored.toText();
     const std::string b = sought.toText();
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
                return fold(x) == fold(y);
            });
