@@ -1,29 +1,89 @@
 #include "report/report.h"
 
+#include "report/htmltable.h"
+#include "report/longtable.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+
+#include <memory>
+#include <vector>
 
 namespace vtr::report {
 
 namespace {
 
-constexpr double kBodyPoints = 9;
 constexpr double kFooterPoints = 8;
+// From here on a table's rows are painted cell by cell rather than laid out as a table.
+constexpr qsizetype kLongTableRows = 100;
 
-QFont reportFont(double points)
+// A stretch of the report's HTML laid out by QTextDocument in page-sized slices, starting
+// where the stretch before it ended.
+class TextPart
 {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(points);
-    return font;
-}
+public:
+    TextPart(const QString& html, const PageSetup& setup, double start)
+        : setup_(setup), firstPage_(setup.pageAt(start))
+    {
+        setup.prepare(document_);
+        // Page size first: set afterwards, it lays the whole document out a second time.
+        document_.setPageSize(setup.body);
+        document_.setHtml(html);
+        pushDown(start - firstPage_ * setup.body.height());
+    }
 
-// The report's HTML laid out in page-sized slices of the device's paintable area, with a
-// footer band below each slice. QTextDocument::print would add margins and page numbers of
-// its own, so the pages are drawn here one by one.
+    int firstPage() const { return firstPage_; }
+    int lastPage() const { return firstPage_ + document_.pageCount() - 1; }
+
+    // Where the part's last table starts, in the report's run of pages.
+    double lastTableTop() const
+    {
+        QTextFrame* table = document_.rootFrame()->childFrames().back();
+        return firstPage_ * setup_.body.height() +
+               document_.documentLayout()->frameBoundingRect(table).top();
+    }
+
+    void paint(QPainter& painter, int page)
+    {
+        if (page < firstPage_ || page > lastPage())
+            return;
+        const QRectF slice(QPointF(0, (page - firstPage_) * setup_.body.height()), setup_.body);
+        painter.save();
+        painter.translate(0, -slice.top());
+        document_.drawContents(&painter, slice);
+        painter.restore();
+    }
+
+private:
+    // An empty first line of the given height keeps the part clear of what is above it on
+    // its first page.
+    void pushDown(double offset)
+    {
+        if (offset <= 0)
+            return;
+        QTextCursor(&document_).insertBlock();
+        QTextBlockFormat spacer;
+        // QTextDocument scales fixed line heights from CSS pixels to the device.
+        spacer.setLineHeight(offset * 96.0 / setup_.device->logicalDpiY(),
+                             QTextBlockFormat::FixedHeight);
+        QTextCursor(document_.begin()).setBlockFormat(spacer);
+    }
+
+    const PageSetup& setup_;
+    QTextDocument document_;
+    int firstPage_ = 0;
+};
+
+// The report's HTML laid out on the paintable area of the device's pages, with a footer band
+// below each. QTextDocument::print would add margins and page numbers of its own, so the
+// pages are drawn here one by one.
 class PagedDocument
 {
 public:
@@ -32,32 +92,53 @@ public:
     {
         const QSizeF area = layout.paintRectPixels(device.logicalDpiY()).size();
         footerHeight_ = 2 * QFontMetricsF(reportFont(kFooterPoints), &device).height();
-        body_ = QSizeF(area.width(), area.height() - footerHeight_);
-        document_.documentLayout()->setPaintDevice(&device);
-        document_.setDefaultFont(reportFont(kBodyPoints));
-        document_.setDefaultStyleSheet(report.definition.styleSheet);
-        document_.setDocumentMargin(0);
-        // Page size first: set afterwards, it lays the whole document out a second time.
-        document_.setPageSize(body_);
-        document_.setHtml(report.html);
+        setup_ = {&device, report.definition.styleSheet,
+                  QSizeF(area.width(), area.height() - footerHeight_)};
+        flow_ = splitLongTables(report.html, kLongTableRows, [&](const HtmlTable& table) {
+            return LongTable(table, setup_).drawable();
+        });
+        layOut();
     }
 
-    int pageCount() const { return document_.pageCount(); }
+    int pageCount() const { return pageCount_; }
 
     void paint(QPainter& painter, int page)
     {
-        const QRectF slice(QPointF(0, page * body_.height()), body_);
-        painter.save();
-        painter.translate(0, -slice.top());
-        document_.drawContents(&painter, slice);
-        painter.restore();
+        for (const auto& text : texts_)
+            text->paint(painter, page);
+        for (const auto& table : tables_)
+            table->paint(painter, page);
         paintFooter(painter, page);
     }
 
 private:
+    void layOut()
+    {
+        double at = 0;
+        for (std::size_t i = 0; i < flow_.tables.size(); ++i) {
+            const TextPart& text = addText(flow_.texts[i] + flow_.tables[i].withHeadOnly(), at);
+            LongTable& table =
+                *tables_.emplace_back(std::make_unique<LongTable>(flow_.tables[i], setup_));
+            at = table.place(table.bodyStart(text.lastTableTop()));
+            pageCount_ = std::max(pageCount_, table.lastPage() + 1);
+        }
+        // White space after the last long table would only add an empty line, or a page.
+        if (flow_.tables.empty() || !flow_.texts.back().trimmed().isEmpty())
+            addText(flow_.texts.back(), at);
+    }
+
+    const TextPart& addText(const QString& html, double start)
+    {
+        const TextPart& text =
+            *texts_.emplace_back(std::make_unique<TextPart>(html, setup_, start));
+        pageCount_ = std::max(pageCount_, text.lastPage() + 1);
+        return text;
+    }
+
     void paintFooter(QPainter& painter, int page) const
     {
-        const QRectF band(0, body_.height() + footerHeight_ / 2, body_.width(), footerHeight_ / 2);
+        const QSizeF body = setup_.body;
+        const QRectF band(0, body.height() + footerHeight_ / 2, body.width(), footerHeight_ / 2);
         painter.save();
         painter.setFont(reportFont(kFooterPoints));
         painter.drawLine(band.topLeft(), band.topRight());
@@ -68,9 +149,12 @@ private:
     }
 
     QString title_;
-    QTextDocument document_;
-    QSizeF body_;
+    PageSetup setup_;
     double footerHeight_ = 0;
+    HtmlFlow flow_;
+    std::vector<std::unique_ptr<TextPart>> texts_;
+    std::vector<std::unique_ptr<LongTable>> tables_;
+    int pageCount_ = 1;
 };
 
 } // namespace

@@ -1,0 +1,223 @@
+#include "report/longtable.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPalette>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTextTable>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vtr::report {
+
+namespace {
+
+constexpr double kBodyPoints = 9;
+
+// The cell's text in lines as QTextDocument breaks them.
+void layOutCell(QTextLayout& layout, double width, Qt::Alignment alignment)
+{
+    QTextOption option(alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+}
+
+bool alignedAtTop(const QTextTableCell& cell)
+{
+    const auto alignment = cell.format().verticalAlignment();
+    return alignment == QTextCharFormat::AlignNormal || alignment == QTextCharFormat::AlignTop;
+}
+
+} // namespace
+
+QFont reportFont(double points)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(points);
+    return font;
+}
+
+void PageSetup::prepare(QTextDocument& document) const
+{
+    document.documentLayout()->setPaintDevice(device);
+    document.setDefaultFont(reportFont(kBodyPoints));
+    document.setDefaultStyleSheet(styleSheet);
+    document.setDocumentMargin(0);
+}
+
+int PageSetup::pageAt(double y) const
+{
+    return static_cast<int>(std::floor(y / body.height()));
+}
+
+LongTable::LongTable(const HtmlTable& table, const PageSetup& setup) : table_(table), setup_(setup)
+{
+    QString html = table.open + table.head;
+    for (const HtmlRow& row : table.rows)
+        if (lookOf_.emplace(row.look, lookOf_.size()).second)
+            html += row.markup;
+    html += QStringLiteral("</table>");
+    setup.prepare(sample_);
+    sample_.setTextWidth(setup.body.width());
+    sample_.setHtml(html);
+    const QList<QTextFrame*> frames = sample_.rootFrame()->childFrames();
+    const auto* laidOut = frames.isEmpty() ? nullptr : qobject_cast<QTextTable*>(frames.front());
+    if (laidOut == nullptr)
+        return;
+    const QTextTableFormat format = laidOut->format();
+    const int headRows = format.headerRowCount();
+    if (format.border() > 0 || headRows < 1 ||
+        laidOut->rows() != headRows + static_cast<int>(lookOf_.size()))
+        return;
+    tableTop_ = sample_.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(laidOut)).top();
+    drawable_ = readLooks(*laidOut, headRows);
+    if (!drawable_)
+        return;
+    for (const HtmlRow& row : table.rows)
+        if (looks_[lookOf_.at(row.look)].size() != static_cast<std::size_t>(row.texts.size()))
+            drawable_ = false;
+}
+
+bool LongTable::readLooks(const QTextTable& table, int headRows)
+{
+    const QAbstractTextDocumentLayout* layout = sample_.documentLayout();
+    const auto textRect = [&](const QTextTableCell& cell) {
+        return layout->blockBoundingRect(cell.firstCursorPosition().block());
+    };
+    // Cells are aligned at the top, so a row's texts start together.
+    std::vector<double> textTops(static_cast<std::size_t>(table.rows()));
+    std::vector<double> textHeights(textTops.size());
+    for (int row = 0; row < table.rows(); ++row) {
+        for (int column = 0; column < table.columns(); ++column) {
+            const QTextTableCell cell = table.cellAt(row, column);
+            if (cell.row() != row || !alignedAtTop(cell))
+                return false;
+            textTops[row] = textRect(cell).top();
+            textHeights[row] = std::max(textHeights[row], textRect(cell).height());
+        }
+    }
+    // Spacing and padding are in CSS pixels, drawn at the device's resolution.
+    const double pixel = setup_.device->logicalDpiY() / 96.0;
+    padding_ = table.format().cellPadding() * pixel;
+    spacing_ =
+        textTops[headRows] - textTops[headRows - 1] - textHeights[headRows - 1] - 2 * padding_;
+    headTop_ = textTops[0] - padding_ - spacing_;
+    headBottom_ = textTops[headRows] - padding_ - spacing_;
+    const QColor text = QGuiApplication::palette().color(QPalette::Text);
+    for (int row = headRows; row < table.rows(); ++row) {
+        std::vector<CellLook>& look = looks_.emplace_back();
+        texts_.emplace_back();
+        for (int column = 0; column < table.columns(); ++column) {
+            const QTextTableCell cell = table.cellAt(row, column);
+            if (cell.column() != column)
+                continue;
+            const QRectF rect = textRect(cell);
+            const QTextCursor start = cell.firstCursorPosition();
+            const QTextCharFormat format = start.charFormat();
+            look.push_back(
+                {rect.left(), rect.width(), format.font().resolve(sample_.defaultFont()),
+                 start.block().blockFormat().alignment(), cell.format().background(),
+                 format.foreground().style() == Qt::NoBrush ? text : format.foreground().color()});
+        }
+        texts_.back().resize(look.size());
+    }
+    return spacing_ > -1;
+}
+
+const QTextLayout& LongTable::cellText(std::size_t look, std::size_t cell, const QString& text)
+{
+    std::unique_ptr<QTextLayout>& laidOut = texts_[look][cell][text];
+    if (!laidOut) {
+        const CellLook& shown = looks_[look][cell];
+        laidOut = std::make_unique<QTextLayout>(text, shown.font, setup_.device);
+        layOutCell(*laidOut, shown.width, shown.alignment);
+    }
+    return *laidOut;
+}
+
+double LongTable::rowHeight(const HtmlRow& row, std::size_t look)
+{
+    double text = 0;
+    for (std::size_t i = 0; i < looks_[look].size(); ++i) {
+        const QTextLayout& laidOut = cellText(look, i, row.texts[static_cast<qsizetype>(i)]);
+        text = std::max(text, laidOut.boundingRect().height());
+    }
+    return spacing_ + 2 * padding_ + text;
+}
+
+double LongTable::place(double start)
+{
+    const double pageHeight = setup_.body.height();
+    const double headHeight = headBottom_ - headTop_;
+    int page = setup_.pageAt(start);
+    double y = start - page * pageHeight;
+    firstPage_ = page;
+    pageRows_ = {0};
+    placed_.clear();
+    placed_.reserve(table_.rows.size());
+    for (std::size_t i = 0; i < table_.rows.size(); ++i) {
+        const std::size_t look = lookOf_.at(table_.rows[i].look);
+        const double height = rowHeight(table_.rows[i], look);
+        // A row taller than a page stays under its head rather than moving on for ever.
+        if (y + height > pageHeight && y > headHeight) {
+            ++page;
+            pageRows_.push_back(i);
+            y = headHeight;
+        }
+        placed_.push_back({y, height, look});
+        y += height;
+    }
+    pageRows_.push_back(table_.rows.size());
+    return page * pageHeight + y;
+}
+
+void LongTable::paint(QPainter& painter, int page)
+{
+    if (page < firstPage_ || page > lastPage())
+        return;
+    const auto index = static_cast<std::size_t>(page - firstPage_);
+    if (index > 0)
+        paintHead(painter);
+    for (std::size_t row = pageRows_[index]; row < pageRows_[index + 1]; ++row)
+        paintRow(painter, row);
+}
+
+void LongTable::paintHead(QPainter& painter)
+{
+    painter.save();
+    painter.translate(0, -headTop_);
+    sample_.drawContents(&painter,
+                         QRectF(0, headTop_, setup_.body.width(), headBottom_ - headTop_));
+    painter.restore();
+}
+
+void LongTable::paintRow(QPainter& painter, std::size_t row)
+{
+    const Placed& at = placed_[row];
+    const double top = at.top + spacing_;
+    const std::vector<CellLook>& cells = looks_[at.look];
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const CellLook& cell = cells[i];
+        if (cell.background.style() != Qt::NoBrush)
+            painter.fillRect(
+                QRectF(cell.left - padding_, top, cell.width + 2 * padding_, at.height - spacing_),
+                cell.background);
+        painter.setPen(cell.color);
+        cellText(at.look, i, table_.rows[row].texts[static_cast<qsizetype>(i)])
+            .draw(&painter, QPointF(cell.left, top + padding_));
+    }
+}
+
+} // namespace vtr::report
