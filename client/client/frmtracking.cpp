@@ -318,6 +318,7 @@ void frmtracking::opening()
     program_.mainrs = db::Recordset::open(program_.dbconn, utf8(kTrackingRows));
     account_ = db::Recordset::open(program_.dbconn, "SELECT * FROM userinfo Where login = ?",
                                    {utf8(program_.currentuser)});
+    sourcenames_.emplace(program_.dbconn);
     // The lists are filled before the first record is shown in them.
     filllists();
     bindfields();
@@ -345,7 +346,7 @@ void frmtracking::showrecord()
     const db::Recordset& rs = rows();
     for (std::size_t i = 0; i < cmbbox.size(); ++i)
         cmbbox[i]->showvalue(QString::fromStdString(rs.field(cmbboxdefs()[i].column).toText()));
-    txtsource->setText(sourcenameof(program_.dbconn, rs.field("source_id")));
+    txtsource->setText(sourcenames_->nameof(rs.field("source_id")));
     for (std::size_t i = 0; i < mskdate.size(); ++i)
         mskdate[i]->setshown(showdate(rs.field(mskdatedefs()[i].column)));
     chkbox->setChecked(rs.field("complete").toInt() == 1);
@@ -571,6 +572,7 @@ void frmtracking::findbyreference()
 void frmtracking::exitwindow()
 {
     account_.reset();
+    sourcenames_.reset();
     program_.mainrs.reset();
     activated_ = false;
     QDialog::accept();

@@ -97,6 +97,7 @@ private:
     common::Program& program_;
     common::RecordForm* form_ = nullptr;
     std::optional<db::Recordset> account_;
+    std::optional<SourceNames> sourcenames_;
     bool activated_ = false;
     bool editing_ = false;
     std::int64_t editedid_ = 0; // the record locked for the edit

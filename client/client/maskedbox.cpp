@@ -18,6 +18,10 @@ QString MaskEdBox::shown() const
 
 void MaskEdBox::setshown(const QString& text)
 {
+    // Browsing sets every date box on every move; an unchanged one is left alone, as
+    // setting a masked box re-lays its text out even when it is hidden.
+    if (text == shown())
+        return;
     if (text == kEmptyDate)
         clear();
     else

@@ -140,9 +140,18 @@ std::optional<std::int64_t> sourceidof(const db::Connection& connection, const Q
     return id.toInt();
 }
 
-QString sourcenameof(const db::Connection& connection, const db::Value& sourceid)
+SourceNames::SourceNames(const db::Connection& connection)
+    : statement_(connection.prepare("SELECT name FROM source WHERE source_id = ?"))
 {
-    return qtext(connection.scalar("SELECT name FROM source WHERE source_id = ?", {sourceid}));
+}
+
+QString SourceNames::nameof(const db::Value& sourceid)
+{
+    statement_.bind(1, sourceid);
+    const db::Value name = statement_.step() ? statement_.column(0) : db::Value();
+    // Reset at once, so the statement holds no read lock between moves.
+    statement_.reset();
+    return qtext(name);
 }
 
 SourceMissing::SourceMissing(const QString& name)

@@ -2,6 +2,8 @@
 
 #include "common/platform.h"
 
+#include "db/connection.h"
+
 #include <QString>
 
 #include <array>
@@ -13,9 +15,7 @@
 // the record lock, record numbers and the write-back of the unbound fields on Save.
 
 namespace vtr::db {
-class Connection;
 class Recordset;
-class Value;
 } // namespace vtr::db
 
 namespace vtr::client {
@@ -60,8 +60,20 @@ bool unlockrecord(const db::Connection& connection, std::int64_t trackingid, con
 std::int64_t nextrecordid(const db::Connection& connection);
 // The number of the source called `name` (letter case aside); nothing when there is none.
 std::optional<std::int64_t> sourceidof(const db::Connection& connection, const QString& name);
-// The name of the source numbered `sourceid`; empty when there is none.
-QString sourcenameof(const db::Connection& connection, const db::Value& sourceid);
+
+// The names of sources by number, read through one statement prepared once: the tracking
+// window reads one on every move. It must not outlive the connection.
+class SourceNames
+{
+public:
+    explicit SourceNames(const db::Connection& connection);
+
+    // The name of the source numbered `sourceid`; empty when there is none.
+    QString nameof(const db::Value& sourceid);
+
+private:
+    db::Statement statement_;
+};
 
 // What the window's unbound controls show when Save writes them.
 struct Entry

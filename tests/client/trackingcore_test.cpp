@@ -131,8 +131,13 @@ TEST_F(TrackingRecords, SourcesByNameAndNumber)
               "999999, 'e', 'f')");
     EXPECT_EQ(sourceidof(c, QStringLiteral("o'brien pictures")), 70001);
     EXPECT_EQ(sourceidof(c, QStringLiteral("O'Brien")), std::nullopt);
-    EXPECT_EQ(sourcenameof(c, db::Value(70001)), QStringLiteral("O'Brien Pictures"));
-    EXPECT_EQ(sourcenameof(c, db::Value(1)), QString());
+    SourceNames names(c);
+    EXPECT_EQ(names.nameof(db::Value(1)), QString());
+    EXPECT_EQ(names.nameof(db::Value(70001)), QStringLiteral("O'Brien Pictures"));
+    // The statement kept between reads holds no lock: another station renames the source
+    // at once, and the next read sees the new name.
+    elsewhere.execute("UPDATE source SET name = 'Brien' WHERE source_id = 70001");
+    EXPECT_EQ(names.nameof(db::Value(70001)), QStringLiteral("Brien"));
 }
 
 TEST_F(TrackingRecords, NotesTextOldestFirst)
