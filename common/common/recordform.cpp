@@ -95,15 +95,23 @@ void RecordForm::fill()
 {
     const bool onRow = rs_->editMode() != db::Recordset::EditMode::None ||
                        (!rs_->bof() && !rs_->eof() && !rs_->isDeleted());
-    for (const Binding& binding : bound_)
-        setboxtext(*binding.box, onRow ? binding.shown(rs_->field(binding.column)) : QString());
+    for (const Binding& binding : bound_) {
+        const QString text = onRow ? binding.shown(rs_->field(binding.column)) : QString();
+        // Setting a box lays its text out again even when it is not seen: a move through
+        // records leaves the boxes that show the same alone.
+        if (boxtext(*binding.box) != text)
+            setboxtext(*binding.box, text);
+    }
 }
 
 void RecordForm::showposition()
 {
     state_ = State::Browsing;
     fill();
-    setfieldmodes(window_, true, program_.identity().colours);
+    // Only unlock() changes the field modes, so they are set again only after it.
+    if (!fieldslocked_)
+        setfieldmodes(window_, true, program_.identity().colours);
+    fieldslocked_ = true;
     const int position = rs_->absolutePosition();
     const int count = rs_->recordCount();
     setbuttons(bar_.cmdbutton, bar_.masks.browsing(position, count));
@@ -115,6 +123,7 @@ void RecordForm::showposition()
 void RecordForm::unlock(State state)
 {
     state_ = state;
+    fieldslocked_ = false;
     setfieldmodes(window_, false, program_.identity().colours);
     setbuttons(bar_.cmdbutton, bar_.masks.editing);
 }

@@ -131,6 +131,7 @@ private:
     };
     std::vector<Binding> bound_;
     State state_ = State::Browsing;
+    bool fieldslocked_ = false; // the window's fields are read-only in the browsing colour
 };
 
 } // namespace vtr::common
