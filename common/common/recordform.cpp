@@ -61,9 +61,9 @@ void RecordForm::bindbox(QWidget* box, std::string column, Format format)
     const auto bound = std::find_if(bound_.begin(), bound_.end(),
                                     [box](const Binding& binding) { return binding.box == box; });
     if (bound != bound_.end())
-        *bound = {box, std::move(column), std::move(format)};
+        *bound = {box, std::move(column), std::move(format), {}};
     else
-        bound_.push_back({box, std::move(column), std::move(format)});
+        bound_.push_back({box, std::move(column), std::move(format), {}});
 }
 
 QString RecordForm::Binding::shown(const db::Value& value) const
@@ -95,12 +95,13 @@ void RecordForm::fill()
 {
     const bool onRow = rs_->editMode() != db::Recordset::EditMode::None ||
                        (!rs_->bof() && !rs_->eof() && !rs_->isDeleted());
-    for (const Binding& binding : bound_) {
+    for (Binding& binding : bound_) {
         const QString text = onRow ? binding.shown(rs_->field(binding.column)) : QString();
         // Setting a box lays its text out again even when it is not seen: a move through
         // records leaves the boxes that show the same alone.
         if (boxtext(*binding.box) != text)
             setboxtext(*binding.box, text);
+        binding.filled = boxtext(*binding.box);
     }
 }
 
@@ -149,7 +150,7 @@ void RecordForm::save(const std::function<void(db::Recordset&)>& complete, After
 {
     for (const Binding& binding : bound_) {
         // Only what was typed is written, so the update names no column it did not change.
-        if (boxtext(*binding.box) != binding.shown(rs_->field(binding.column)))
+        if (boxtext(*binding.box) != binding.filled)
             rs_->setField(binding.column, binding.typed());
     }
     db::Transaction transaction(program_.dbconn);

@@ -126,6 +126,10 @@ private:
         QWidget* box; // a QLineEdit or a QPlainTextEdit
         std::string column;
         Format format;
+        // The box's text just after it was filled. A box may hold what it is given otherwise
+        // (a multi-line box keeps CR LF as one line break), so an untouched box is told by
+        // this rather than by the column's value, and its column is left as stored.
+        QString filled;
         QString shown(const db::Value& value) const;
         db::Value typed() const;
     };
