@@ -17,6 +17,8 @@ namespace vtr::report {
 namespace {
 
 constexpr double kBodyPoints = 9;
+// Device pixels that layout rounding may take off a measured distance.
+constexpr double kRounding = 1;
 
 // The cell's text in lines as QTextDocument breaks them.
 void layOutCell(QTextLayout& layout, double width, Qt::Alignment alignment)
@@ -73,7 +75,7 @@ LongTable::LongTable(const HtmlTable& table, const PageSetup& setup) : table_(ta
     sample_.setTextWidth(setup.body.width());
     sample_.setHtml(html);
     const QList<QTextFrame*> frames = sample_.rootFrame()->childFrames();
-    const auto* laidOut = frames.isEmpty() ? nullptr : qobject_cast<QTextTable*>(frames.front());
+    auto* laidOut = frames.isEmpty() ? nullptr : qobject_cast<QTextTable*>(frames.front());
     if (laidOut == nullptr)
         return;
     const QTextTableFormat format = laidOut->format();
@@ -81,7 +83,7 @@ LongTable::LongTable(const HtmlTable& table, const PageSetup& setup) : table_(ta
     if (format.border() > 0 || headRows < 1 ||
         laidOut->rows() != headRows + static_cast<int>(lookOf_.size()))
         return;
-    tableTop_ = sample_.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(laidOut)).top();
+    tableTop_ = sample_.documentLayout()->frameBoundingRect(laidOut).top();
     drawable_ = readLooks(*laidOut, headRows);
     if (!drawable_)
         return;
@@ -133,7 +135,8 @@ bool LongTable::readLooks(const QTextTable& table, int headRows)
         }
         texts_.back().resize(look.size());
     }
-    return spacing_ > -1;
+    // Below zero, the rows are not spaced as read here: a style this does not know.
+    return spacing_ > -kRounding;
 }
 
 const QTextLayout& LongTable::cellText(std::size_t look, std::size_t cell, const QString& text)

@@ -50,7 +50,6 @@ public:
     // Places the rows from `start`, a row that does not fit going to the next page under a
     // repeated head; returns where the rows end.
     double place(double start);
-    int firstPage() const { return firstPage_; }
     int lastPage() const { return firstPage_ + static_cast<int>(pageRows_.size()) - 2; }
     // Paints on a page whose body starts at the painter's origin.
     void paint(QPainter& painter, int page);

@@ -39,15 +39,17 @@ public:
         pushDown(start - firstPage_ * setup.body.height());
     }
 
-    int firstPage() const { return firstPage_; }
     int lastPage() const { return firstPage_ + document_.pageCount() - 1; }
 
-    // Where the part's last table starts, in the report's run of pages.
+    // Where the part's last frame, a long table's head, starts in the report's run of pages
+    // (where the part ends, should QTextDocument have made no frame of it).
     double lastTableTop() const
     {
-        QTextFrame* table = document_.rootFrame()->childFrames().back();
+        const QList<QTextFrame*> frames = document_.rootFrame()->childFrames();
+        const QAbstractTextDocumentLayout* layout = document_.documentLayout();
         return firstPage_ * setup_.body.height() +
-               document_.documentLayout()->frameBoundingRect(table).top();
+               (frames.isEmpty() ? layout->documentSize().height()
+                                 : layout->frameBoundingRect(frames.back()).top());
     }
 
     void paint(QPainter& painter, int page)
