@@ -185,14 +185,14 @@ TEST_P(LongTables, ShowEveryRowOnceInOrderUnderItsHeadOnEveryPage)
     EXPECT_EQ(report::ReportViewer(r).pageCount(), pageCount);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, LongTables,
-                         testing::Values(LongTemplate{"PaintedByCell", "<td>%1</td>",
-                                                      "cellspacing=\"0\" cellpadding=\"2\""},
-                                         LongTemplate{"SpacedCells", "<td>%1</td>", ""},
-                                         LongTemplate{"MarkupInCells", "<td><i>%1</i></td>", ""},
-                                         LongTemplate{"Bordered", "<td>%1</td>", "border=\"1\""}),
-                         [](const testing::TestParamInfo<LongTemplate>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, LongTables,
+    testing::Values(LongTemplate{"PaintedByCell", "<td>%1</td>",
+                                 "cellspacing=\"0\" cellpadding=\"2\""},
+                    LongTemplate{"SpacedCells", "<td>%1</td>", ""},
+                    LongTemplate{"MarkupInCells", "<td><i>%1</i></td>", ""},
+                    LongTemplate{"Bordered", "<td>%1</td>", "border=\"1\""},
+                    LongTemplate{"EachRowItsOwnLook", "<td title=\"%1\">%1</td>", ""}),
+    [](const testing::TestParamInfo<LongTemplate>& info) { return std::string(info.param.name); });
 
 } // namespace

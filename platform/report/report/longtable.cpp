@@ -17,6 +17,9 @@ namespace vtr::report {
 namespace {
 
 constexpr double kBodyPoints = 9;
+// Rows that each look their own (a value in an attribute) would make the sample as slow to
+// lay out as the table.
+constexpr std::size_t kMostLooks = 16;
 // Device pixels that layout rounding may take off a measured distance.
 constexpr double kRounding = 1;
 
@@ -70,6 +73,8 @@ LongTable::LongTable(const HtmlTable& table, const PageSetup& setup) : table_(ta
     for (const HtmlRow& row : table.rows)
         if (lookOf_.emplace(row.look, lookOf_.size()).second)
             html += row.markup;
+    if (lookOf_.size() > kMostLooks)
+        return;
     html += QStringLiteral("</table>");
     setup.prepare(sample_);
     sample_.setTextWidth(setup.body.width());
