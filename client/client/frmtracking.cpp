@@ -242,6 +242,10 @@ private:
             if (i == 5)
                 bar_->addWidget(w_.lblreccount, 1, Qt::AlignCenter);
         }
+        // Fixed, so that a new count does not lay the window out again; the record form
+        // widens it when a text needs more room.
+        w_.lblreccount->setAlignment(Qt::AlignCenter);
+        w_.lblreccount->setFixedSize(w_.lblreccount->sizeHint());
     }
 
     // Children in data-entry order: the field routines visit them so, and Tab follows it.

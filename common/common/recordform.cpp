@@ -116,9 +116,19 @@ void RecordForm::showposition()
     const int position = rs_->absolutePosition();
     const int count = rs_->recordCount();
     setbuttons(bar_.cmdbutton, bar_.masks.browsing(position, count));
-    bar_.counter->setText(count == 0 ? bar_.texts.empty
-                                     : bar_.texts.position.arg(position).arg(count));
+    showcounter(count == 0 ? bar_.texts.empty : bar_.texts.position.arg(position).arg(count));
     emit positionshown();
+}
+
+void RecordForm::showcounter(const QString& text)
+{
+    QLabel& counter = *bar_.counter;
+    counter.setText(text);
+    if (counter.minimumSize() != counter.maximumSize())
+        return;
+    const QSize needed = counter.sizeHint().expandedTo(counter.minimumSize());
+    if (needed != counter.minimumSize())
+        counter.setFixedSize(needed);
 }
 
 void RecordForm::unlock(State state)
@@ -136,7 +146,7 @@ void RecordForm::addnew(const Fields& initial)
         rs_->setField(column, value);
     fill();
     unlock(State::Adding);
-    bar_.counter->setText(bar_.texts.adding);
+    showcounter(bar_.texts.adding);
 }
 
 void RecordForm::edit(std::initializer_list<QWidget*> fixed)

@@ -45,6 +45,8 @@ struct RecordBar
 {
     std::span<QPushButton* const> cmdbutton;
     MoveButtons moves;
+    // A counter the window gives a fixed size only grows, to fit a wider text: one that
+    // fits each text anew lays the whole window out again on every move.
     QLabel* counter;
     RecordMasks masks;
     CounterTexts texts;
@@ -115,6 +117,7 @@ private:
     void move(void (db::Recordset::*step)());
     void connectmove(std::size_t index, void (db::Recordset::*step)());
     void fill();
+    void showcounter(const QString& text);
     void unlock(State state);
 
     QWidget& window_;

@@ -197,6 +197,8 @@ private slots:
         press(window, New);
         QCOMPARE(mask(window), QStringLiteral("0110000000"));
         QCOMPARE(window.lblreccount->text(), QStringLiteral("Adding a new record"));
+        // The counter keeps its size between moves, but widens for a wider text.
+        QVERIFY(window.lblreccount->width() >= window.lblreccount->sizeHint().width());
         QVERIFY(window.chkbox->isEnabled() && window.cmdsource->isEnabled());
         QVERIFY(!window.cmdaddnote->isEnabled() && !window.cmdviewnote->isEnabled());
         QVERIFY(!window.cmdprtrecord->isEnabled() && !window.cmdsourcedetails->isEnabled());
