@@ -342,7 +342,7 @@ void frmtracking::filllist(const char* sql, std::size_t index)
     QStringList entries{kBlankEntry};
     while (statement.step())
         entries.append(QString::fromStdString(statement.column(0).toText()));
-    cmbbox[index]->addItems(entries);
+    cmbbox[index]->setentries(entries);
 }
 
 void frmtracking::showrecord()

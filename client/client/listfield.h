@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QHash>
 
 namespace vtr::client {
 
@@ -12,10 +13,14 @@ class ListField : public QComboBox
 public:
     explicit ListField(QWidget* parent = nullptr);
 
+    // Replaces the entries.
+    void setentries(const QStringList& entries);
     // Shows `value`; the blank entry for an empty one.
     void showvalue(const QString& value);
 
 private:
+    // The first entry of each text: browsing looks a value up on every move.
+    QHash<QString, int> indexof_;
     int extra_ = -1;
 };
 
