@@ -281,6 +281,37 @@ private slots:
                  QStringLiteral("line1\nline2"));
     }
 
+    // Typed key by key into the reference of a new record: the box enters what the keyboard
+    // gives it, printable characters and formatting marks (U+200F, U+202E), not control
+    // characters (tab, CR, LF, \x01, \x1b, the zero character), up to 30; saved as shown.
+    void typedReferenceIsSavedAsEntered()
+    {
+        TrackingDesk desk;
+        frmtracking& window = desk.open();
+        int id = kNewId;
+        for (const test::HostileText& hostile : test::hostileTexts()) {
+            const QString text = QString::fromStdString(hostile.text);
+            QString entered;
+            for (const QChar c : text)
+                if (c.isPrint() || c.category() == QChar::Other_Format)
+                    entered += c;
+            entered = entered.left(30);
+            press(window, New);
+            fillRequired(window);
+            QLineEdit* reference = line(window, kReferenceBox);
+            reference->clear();
+            reference->setFocus();
+            for (const QChar c : text)
+                QTest::sendKeyEvent(QTest::Click, reference, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+            QVERIFY2(reference->text() == entered, hostile.name);
+            press(window, Save);
+            QCOMPARE(desk.messages().join(QStringLiteral(" / ")), QString());
+            QCOMPARE(desk.record(id).at("reference"), db::Value(entered.toStdString()));
+            ++id;
+        }
+    }
+
     // A description stored with CR LF (written elsewhere, as the original program wrote it)
     // is left as stored when an edit changes another box; one retyped keeps LF.
     void untouchedDescriptionKeepsItsLineBreaks()
