@@ -91,6 +91,17 @@ TEST_F(RecordsetTest, ParametersSelectRowsWithoutRegardToLetterCase)
     EXPECT_EQ(login(rs), "bob");
 }
 
+TEST_F(RecordsetTest, ColumnsAreTheSelectedOnesFoundWithoutRegardToLetterCase)
+{
+    const Recordset rs =
+        Recordset::open(connection, "SELECT status, Login FROM userinfo ORDER BY login");
+    EXPECT_EQ(rs.columnIndex("status"), 0);
+    EXPECT_EQ(rs.columnIndex("LOGIN"), 1);
+    EXPECT_EQ(rs.field("lOgIn"), db::Value("ann"));
+    EXPECT_THROW(rs.columnIndex("first_name"), db::Error); // in the table, not selected
+    EXPECT_THROW(rs.columnIndex("log"), db::Error);
+}
+
 TEST_F(RecordsetTest, FindSearchesForwardFromTheCurrentRow)
 {
     Recordset rs = users();

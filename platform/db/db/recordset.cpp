@@ -15,6 +15,8 @@ struct Recordset::Shared
     std::string tail; // WHERE / ORDER BY part, as given
     Params params;
     std::vector<std::string> columns;
+    // Lower-cased names: windows look columns up by name on every move.
+    std::unordered_map<std::string, int> indexOfColumn;
     // In blocks: taking a large key set never copies it to grow, nor touches fresh memory twice.
     std::deque<std::int64_t> keys;
     std::unordered_map<std::int64_t, int> indexOfKey; // built on first find
@@ -130,8 +132,10 @@ Recordset Recordset::open(const Connection& connection, std::string_view sql, Pa
     shared->params = std::move(params);
     shared->fetchStatement.emplace(connection.prepare("SELECT " + parsed.columns + " FROM " +
                                                       parsed.table + " WHERE rowid = ?"));
-    for (int i = 0; i < shared->fetchStatement->columnCount(); ++i)
+    for (int i = 0; i < shared->fetchStatement->columnCount(); ++i) {
         shared->columns.push_back(shared->fetchStatement->columnName(i));
+        shared->indexOfColumn.emplace(lowered(shared->columns.back()), i);
+    }
     shared->takeKeys();
     Recordset recordset(std::move(shared));
     recordset.moveFirst();
@@ -262,16 +266,9 @@ const std::string& Recordset::table() const
 
 int Recordset::columnIndex(std::string_view column) const
 {
-    const auto& names = shared_->columns;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
-        if (name.size() == column.size() &&
-            std::equal(name.begin(), name.end(), column.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            }))
-            return static_cast<int>(i);
-    }
+    const auto found = shared_->indexOfColumn.find(lowered(column));
+    if (found != shared_->indexOfColumn.end())
+        return found->second;
     throw Error(ErrorKind::Other,
                 "The table " + shared_->table + " has no column " + std::string(column));
 }
