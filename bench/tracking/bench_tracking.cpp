@@ -39,12 +39,17 @@ long residentKb()
     return 0;
 }
 
+void drain(db::Statement& s)
+{
+    while (s.step())
+        s.row();
+}
+
 void readAll(const db::Connection& c, const std::string& sql, const db::Params& params = {})
 {
     db::Statement s = c.prepare(sql);
     s.bindAll(params);
-    while (s.step())
-        s.row();
+    drain(s);
 }
 
 // What opening the window reads: the key set, the account, the eleven lists and the first
@@ -59,12 +64,33 @@ void openingQueries(const db::Connection& c, const std::string& user)
     readAll(c, "SELECT name FROM source WHERE source_id = 70001");
 }
 
-// A move reads the next row and its source's name.
-void moveQueries(const db::Connection& c, std::int64_t rowid)
+// A move reads the next row and its source's name, at best through statements prepared once.
+class MoveQueries
 {
-    readAll(c, "SELECT * FROM tracking WHERE rowid = ?", {rowid});
-    readAll(c, "SELECT name FROM source WHERE source_id = ?", {70001});
-}
+public:
+    explicit MoveQueries(const db::Connection& c)
+        : row_(c.prepare("SELECT * FROM tracking WHERE rowid = ?")),
+          source_(c.prepare("SELECT name FROM source WHERE source_id = ?"))
+    {
+    }
+
+    void read(std::int64_t rowid)
+    {
+        readAgain(row_, {rowid});
+        readAgain(source_, {70001});
+    }
+
+private:
+    static void readAgain(db::Statement& s, const db::Params& params)
+    {
+        s.reset();
+        s.bindAll(params);
+        drain(s);
+    }
+
+    db::Statement row_;
+    db::Statement source_;
+};
 
 // A save numbers and inserts the record in one write transaction, then reads the key set
 // again and the new last row.
@@ -122,7 +148,8 @@ int main(int argc, char** argv)
         medianMs(5, [&] { openingQueries(plain, user); }), "within 3x");
 
     std::int64_t rowid = 1;
-    const double reads = medianMs(201, [&] { moveQueries(plain, ++rowid); });
+    MoveQueries moveQueries(plain);
+    const double reads = medianMs(201, [&] { moveQueries.read(++rowid); });
     row("move to the next record, painted", measure(201, [&] { window->cmdbutton[6]->click(); }),
         reads, "within 3x");
     // What the window does beyond painting its changed fields.
