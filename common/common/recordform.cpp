@@ -4,6 +4,7 @@
 #include "common/fieldmodes.h"
 #include "common/program.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -34,6 +35,25 @@ QString boxtext(const QWidget& box)
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(&box))
         return plain->toPlainText();
     return static_cast<const QLineEdit&>(box).text();
+}
+
+bool evendigits(const QFontMetrics& metrics)
+{
+    const int zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) != zero)
+            return false;
+    }
+    return true;
+}
+
+QString digitsaszero(QString text)
+{
+    for (QChar& c : text) {
+        if (c >= u'0' && c <= u'9')
+            c = u'0';
+    }
+    return text;
 }
 
 void setboxtext(QWidget& box, const QString& text)
@@ -126,6 +146,13 @@ void RecordForm::showcounter(const QString& text)
     counter.setText(text);
     if (counter.minimumSize() != counter.maximumSize())
         return;
+    // Measuring a text lays it out, which costs a move more than all else it does here.
+    if (counter.font() != measured_.font)
+        measured_ = {counter.font(), evendigits(counter.fontMetrics()), {}};
+    QString shape = measured_.evendigits ? digitsaszero(text) : text;
+    if (shape == measured_.shape)
+        return;
+    measured_.shape = std::move(shape);
     const QSize needed = counter.sizeHint().expandedTo(counter.minimumSize());
     if (needed != counter.minimumSize())
         counter.setFixedSize(needed);

@@ -4,10 +4,12 @@
 
 #include "db/recordset.h"
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -137,6 +139,15 @@ private:
         db::Value typed() const;
     };
     std::vector<Binding> bound_;
+    // The counter text last measured, its digits as "0" when the font draws all digits as
+    // wide: a text of the same shape in the same font needs no more room than it did.
+    struct CounterShape
+    {
+        std::optional<QFont> font;
+        bool evendigits = false;
+        QString shape;
+    };
+    CounterShape measured_;
     State state_ = State::Browsing;
     bool fieldslocked_ = false; // the window's fields are read-only in the browsing colour
 };

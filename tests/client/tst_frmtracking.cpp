@@ -610,6 +610,26 @@ private slots:
         QCOMPARE(desk.messages(), QStringList());
     }
 
+    // The counter keeps its size between moves, but widens when the numbers gain a digit.
+    void counterWidensForMoreDigits()
+    {
+        TrackingDesk desk;
+        for (int id = 10001; id <= 10009; ++id)
+            desk.addRecord(id);
+        frmtracking& window = desk.open();
+        press(window, Last);
+        QCOMPARE(window.lblreccount->text(), QStringLiteral("Record 9 of 9"));
+        desk.addRecord(10010);
+        {
+            const auto answer = chooseInFind({});
+            press(window, Find);
+            QVERIFY(answer->answered());
+        }
+        press(window, Last);
+        QCOMPARE(window.lblreccount->text(), QStringLiteral("Record 10 of 10"));
+        QVERIFY(window.lblreccount->width() >= window.lblreccount->sizeHint().width());
+    }
+
     // Notes: one per opening of the add window, "View Notes" at once, hasnotes on Cancel.
     void notes()
     {
