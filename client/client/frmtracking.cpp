@@ -206,7 +206,6 @@ private:
     {
         auto* made = new ListField(&w_);
         made->setProperty(common::kTagProperty, QString::fromLatin1(def.tag));
-        made->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         made->setMinimumContentsLength(12);
         labelled(QString::fromUtf8(def.caption), made, def.place);
         return made;

@@ -2,11 +2,38 @@
 
 #include "client/trackingfields.h"
 
+#include <QStyleOptionComboBox>
+#include <QtMath>
+
+#include <algorithm>
+
 namespace vtr::client {
 
 ListField::ListField(QWidget* parent) : QComboBox(parent)
 {
     setEditable(false);
+}
+
+QSize ListField::sizeHint() const
+{
+    constexpr int kIconGap = 4;
+    constexpr int kLeastTextHeight = 14;
+    constexpr int kTextMargin = 2;
+    const QFontMetrics& metrics = fontMetrics();
+    const QSize icon = iconSize();
+    const int textheight =
+        std::max(qCeil(QFontMetricsF(metrics).height()), kLeastTextHeight) + kTextMargin;
+    const QSize contents(minimumContentsLength() * metrics.horizontalAdvance(QLatin1Char('X')) +
+                             icon.width() + kIconGap,
+                         std::max(textheight, icon.height() + kTextMargin));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, this);
+}
+
+QSize ListField::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 void ListField::setentries(const QStringList& entries)

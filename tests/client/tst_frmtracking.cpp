@@ -15,6 +15,7 @@
 #include "support/modal.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -608,6 +609,22 @@ private slots:
         QCOMPARE(shownId(window), 10003);
         QCOMPARE(window.lblreccount->text(), QStringLiteral("Record 3 of 5"));
         QCOMPARE(desk.messages(), QStringList());
+    }
+
+    // Each list is as wide as a drop-down sized to twelve characters and an icon, whatever its
+    // entries.
+    void listWidths()
+    {
+        TrackingDesk desk;
+        const frmtracking& window = desk.open();
+        QComboBox reference;
+        reference.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        reference.setMinimumContentsLength(12);
+        for (const client::ListField* list : window.cmbbox) {
+            QVERIFY(list->count() > 1);
+            QCOMPARE(list->sizeHint(), reference.sizeHint());
+            QCOMPARE(list->minimumSizeHint(), reference.minimumSizeHint());
+        }
     }
 
     // The counter keeps its size between moves, but widens when the numbers gain a digit.
