@@ -1,8 +1,15 @@
 #include "trackingdesk.h"
 
+#include "client/listfield.h"
+#include "common/frmfind.h"
 #include "db/connection.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
 
 namespace vtr::test {
 
@@ -99,6 +106,36 @@ client::frmtracking& TrackingDesk::open()
     window->show();
     QCoreApplication::processEvents();
     return *window;
+}
+
+std::unique_ptr<ModalAnswer> chooseExactly(const QString& entry)
+{
+    return std::make_unique<ModalAnswer>([entry](QWidget& modal) {
+        auto& find = dynamic_cast<common::frmfind&>(modal);
+        const QAbstractItemModel* model = find.List1->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (index.data().toString() == entry) {
+                find.List1->setCurrentIndex(index);
+                emit find.List1->doubleClicked(index);
+                return;
+            }
+        }
+        QTest::qFail("The find window does not list the entry", __FILE__, __LINE__);
+        find.cmdcancel->click();
+    });
+}
+
+void fillRequiredButReference(const client::frmtracking& window)
+{
+    qobject_cast<QLineEdit*>(window.txtbox[24])->setText(QStringLiteral("3"));
+    for (const auto& [list, value] :
+         {std::pair{0, "Received"}, std::pair{1, "Atlas of Birds"}, std::pair{2, "jsmith"},
+          std::pair{3, "Bob Ray"}, std::pair{4, "Cara Doyle"}, std::pair{8, "UK only"}})
+        window.cmbbox[list]->setCurrentText(QString::fromUtf8(value));
+    const auto answer = chooseExactly(QStringLiteral("Coastline Photos"));
+    QTest::mouseClick(window.cmdsource, Qt::LeftButton);
+    QVERIFY(answer->answered());
 }
 
 } // namespace vtr::test

@@ -4,6 +4,8 @@
 
 #include "client/frmtracking.h"
 
+#include "support/modal.h"
+
 #include <QString>
 
 #include <map>
@@ -37,5 +39,13 @@ public:
 private:
     db::Connection elsewhere_;
 };
+
+// Answers the next find window by choosing the entry that is exactly `entry`; fails the test
+// when the window does not list it.
+std::unique_ptr<ModalAnswer> chooseExactly(const QString& entry);
+
+// Fills what a new record needs besides its reference: the number of images, the required
+// lists and the source, chosen in the find window.
+void fillRequiredButReference(const client::frmtracking& window);
 
 } // namespace vtr::test

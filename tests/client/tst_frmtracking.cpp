@@ -83,12 +83,7 @@ void pickSource(const frmtracking& window, const QString& name)
 void fillRequired(const frmtracking& window)
 {
     box(window, 0)->setText(QStringLiteral("PD/1"));
-    box(window, 24)->setText(QStringLiteral("3"));
-    for (const auto& [list, value] :
-         {std::pair{0, "Received"}, std::pair{1, "Atlas of Birds"}, std::pair{2, "jsmith"},
-          std::pair{3, "Bob Ray"}, std::pair{4, "Cara Doyle"}, std::pair{8, "UK only"}})
-        window.cmbbox[list]->setCurrentText(QString::fromUtf8(value));
-    pickSource(window, QStringLiteral("Coastline"));
+    test::fillRequiredButReference(window);
 }
 
 int shownId(const frmtracking& window)

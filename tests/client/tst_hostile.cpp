@@ -14,8 +14,6 @@
 #include "client/listfield.h"
 #include "client/textarea.h"
 
-#include "common/frmfind.h"
-
 #include "db/recordset.h"
 
 #include "support/hostiletexts.h"
@@ -26,7 +24,6 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
@@ -43,7 +40,7 @@ enum Button { New, Save, Cancel, First, Previous, Edit, Next, Last, Find, Exit }
 constexpr std::size_t kReferenceBox = 0;
 constexpr std::size_t kDescriptionBox = 4;
 constexpr std::size_t kDeliveryBox = 23;
-constexpr int kEditedId = 9500;  // a record that holds no hostile text until it is edited
+constexpr int kEditedId = 9500;   // a record that holds no hostile text until it is edited
 constexpr int kFirstDecoy = 9001; // the decoys' records, before it
 constexpr int kNewId = 10001;     // what the counter gives the new record
 
@@ -67,47 +64,11 @@ int shownId(const frmtracking& window)
     return line(window, 1)->text().toInt();
 }
 
-// Chooses, in the next find window, the entry that is exactly `entry` (double-clicked).
-std::unique_ptr<test::ModalAnswer> chooseExactly(const QString& entry)
-{
-    return std::make_unique<test::ModalAnswer>([entry](QWidget& modal) {
-        auto& find = dynamic_cast<common::frmfind&>(modal);
-        const QAbstractItemModel* model = find.List1->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            const QModelIndex index = model->index(row, 0);
-            if (index.data().toString() == entry) {
-                find.List1->setCurrentIndex(index);
-                emit find.List1->doubleClicked(index);
-                return;
-            }
-        }
-        QTest::qFail("The find window does not list the entry", __FILE__, __LINE__);
-        find.cmdcancel->click();
-    });
-}
-
 void findReference(const frmtracking& window, const QString& reference)
 {
-    const auto answer = chooseExactly(reference);
+    const auto answer = test::chooseExactly(reference);
     press(window, Find);
     QVERIFY(answer->answered());
-}
-
-void pickSource(const frmtracking& window, const QString& name)
-{
-    const auto answer = chooseExactly(name);
-    QTest::mouseClick(window.cmdsource, Qt::LeftButton);
-    QVERIFY(answer->answered());
-}
-
-void fillRequired(const frmtracking& window)
-{
-    line(window, 24)->setText(QStringLiteral("3"));
-    for (const auto& [list, value] :
-         {std::pair{0, "Received"}, std::pair{1, "Atlas of Birds"}, std::pair{2, "jsmith"},
-          std::pair{3, "Bob Ray"}, std::pair{4, "Cara Doyle"}, std::pair{8, "UK only"}})
-        window.cmbbox[list]->setCurrentText(QString::fromUtf8(value));
-    pickSource(window, QStringLiteral("Coastline Photos"));
 }
 
 // Pastes `text` over what the box holds, as the user would.
@@ -189,7 +150,7 @@ void exercise(const std::string& utf8, const std::vector<std::string>& decoys,
 
         // A new record.
         press(*window, New);
-        fillRequired(*window);
+        test::fillRequiredButReference(*window);
         pasteAll(*window, text);
         compareShown(*window, kept);
         press(*window, Save);
@@ -297,7 +258,7 @@ private slots:
                     entered += c;
             entered = entered.left(30);
             press(window, New);
-            fillRequired(window);
+            test::fillRequiredButReference(window);
             QLineEdit* reference = line(window, kReferenceBox);
             reference->clear();
             reference->setFocus();
@@ -351,9 +312,8 @@ private slots:
                      client::LoginOutcome::Incorrect);
         }
         for (const char* other : {"j_mith", "jsmith%", "%", "jsmith ", "jsmit"})
-            QCOMPARE(client::logintoaccount(desk.program.dbconn, accounts,
-                                            QString::fromUtf8(other), QStringLiteral("Secret1"),
-                                            QStringLiteral("DESK-09")),
+            QCOMPARE(client::logintoaccount(desk.program.dbconn, accounts, QString::fromUtf8(other),
+                                            QStringLiteral("Secret1"), QStringLiteral("DESK-09")),
                      client::LoginOutcome::Incorrect);
         QCOMPARE(desk.account(QStringLiteral("jsmith"))->status, 0);
         QCOMPARE(desk.account(QStringLiteral("a"))->status, 0);
