@@ -53,11 +53,13 @@ struct ParsedSelect
     std::string tail;
 };
 
+// A-Z only, as the engine's NOCASE folds, whatever the program's locale.
 std::string lowered(std::string_view text)
 {
     std::string out(text);
     for (char& ch : out)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
     return out;
 }
 
@@ -101,17 +103,11 @@ ParsedSelect parseSelect(std::string_view sql)
 
 // The engine's NOCASE stops comparing at a zero character, so it takes "a\0c" for "a\0b".
 // A text the engine matched with a text is confirmed over its whole length, letter case
-// aside as NOCASE takes it (A-Z only); a match that is not text with text stands.
+// aside; a match that is not text with text stands.
 bool sameText(const Value& stored, const Value& sought)
 {
-    if (!stored.isText() || !sought.isText())
-        return true;
-    const std::string a = stored.toText();
-    const std::string b = sought.toText();
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-               return fold(x) == fold(y);
-           });
+    return !stored.isText() || !sought.isText() ||
+           lowered(stored.toText()) == lowered(sought.toText());
 }
 
 } // namespace
