@@ -5,17 +5,6 @@
 
 namespace vtr::schema {
 
-std::filesystem::path compactionCopyPath(const std::filesystem::path& database)
-{
-    std::string path = database.string();
-    const std::string from = "VTR.mdb";
-    const std::string to = "VTRcomp.mdb";
-    for (std::size_t at = path.find(from); at != std::string::npos;
-         at = path.find(from, at + to.size()))
-        path.replace(at, from.size(), to);
-    return path;
-}
-
 int loggedInCount(const db::Connection& c)
 {
     return static_cast<int>(c.scalar("SELECT count(*) FROM userinfo WHERE status = 1").toInt());
@@ -23,12 +12,10 @@ int loggedInCount(const db::Connection& c)
 
 void repairDatabase(const std::filesystem::path& database, const std::string& key)
 {
-    {
-        const db::Connection c = db::Connection::open(database, key);
+    db::compactDatabase(database, key, [](const db::Connection& c) {
         if (loggedInCount(c) > 0)
             throw db::Error(db::ErrorKind::Other, kStillLoggedIn);
-    }
-    db::compactDatabase(database, compactionCopyPath(database), key);
+    });
 }
 
 std::vector<Mark> staleMarks(const db::Connection& c)

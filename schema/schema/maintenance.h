@@ -8,14 +8,13 @@
 
 namespace vtr::schema {
 
-// "...\VTR.mdb" becomes "...\VTRcomp.mdb": the copy lies beside the database.
-std::filesystem::path compactionCopyPath(const std::filesystem::path& database);
-
 // How many accounts are marked logged in.
 int loggedInCount(const db::Connection& c);
 
 // The repair: refuses (Error Other, with the message the desk knows) while anyone is logged
-// in, otherwise compacts the file through its copy path, keeping every row and the key.
+// in, otherwise compacts the file in place, keeping every row and the key. The logged-in
+// accounts are counted under the lock that the compaction holds to its end, so nobody logs in
+// between the count and the rewrite.
 void repairDatabase(const std::filesystem::path& database, const std::string& key);
 inline constexpr const char* kStillLoggedIn =
     "Unable to compact and repair the database, there are still people logged in";

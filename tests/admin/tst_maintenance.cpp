@@ -379,23 +379,18 @@ private slots:
         QVERIFY(desk.menu->isVisible());
     }
 
+    // The compaction works in place: whatever lies beside the file is someone else's and stays.
     void repairOutcomes_data()
     {
-        QTest::addColumn<QString>("beside"); // what lies at the copy path beforehand
-        QTest::addColumn<QString>("expected");
-        const QString done = QStringLiteral(
-            "Maintenance complete | information | Database maintenance completed sucessfully");
-        QTest::newRow("nothing") << "" << done;
-        QTest::newRow("stale VTRcomp.mdb from an earlier attempt") << "stale file" << done;
-        QTest::newRow("copy path taken by a folder")
-            << "folder"
-            << "Repair error | critical | An error has occured";
+        QTest::addColumn<QString>("beside"); // what lies at VTRcomp.mdb beforehand
+        QTest::newRow("nothing") << "";
+        QTest::newRow("a VTRcomp.mdb from an earlier version") << "stale file";
+        QTest::newRow("a folder named VTRcomp.mdb") << "folder";
     }
 
     void repairOutcomes()
     {
         QFETCH(QString, beside);
-        QFETCH(QString, expected);
         MenuDesk desk;
         const db::Connection& c = desk.install.program.dbconn;
         // A locked record does not stop a repair; only logged-in accounts do.
@@ -416,13 +411,19 @@ private slots:
             "' ' || (SELECT count(*) FROM trackingstatus) || ' ' || (SELECT count(*) FROM agent);");
 
         desk.menu->cmdbutton[16]->click();
-        QCOMPARE(desk.install.messages(), QStringList{expected});
+        QCOMPARE(desk.install.messages(),
+                 QStringList{"Maintenance complete | information | Database maintenance "
+                             "completed sucessfully"});
         QVERIFY(desk.menu->isVisible());
         QVERIFY(desk.install.program.dbconn.isOpen()); // opened again, work goes on
         QCOMPARE(desk.install.program.dbconn.scalar("SELECT recuser FROM tracking"),
                  db::Value("jsmith"));
         QCOMPARE(test::runelsewhere(desk.database, everything), QStringLiteral("1 1 8 1"));
-        QCOMPARE(std::filesystem::exists(copy), beside == QLatin1String("folder"));
+        QCOMPARE(std::filesystem::exists(copy), !beside.isEmpty());
+        if (beside == QLatin1String("stale file"))
+            QCOMPARE(test::readBytes(copy), std::string("left over"));
+        if (beside == QLatin1String("folder"))
+            QCOMPARE(test::readBytes(copy / "keep"), std::string("x"));
     }
 
     // A program that still has the file open (a client at its log-in window, here the

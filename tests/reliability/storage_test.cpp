@@ -6,14 +6,17 @@
 
 #include "common/command.h"
 
+#include "db/compact.h"
 #include "db/connection.h"
 #include "support/tempdatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <sys/mount.h>
@@ -134,6 +137,43 @@ private:
     bool mounted_ = false;
 };
 
+// The names in a folder, so a test can tell that a failed run left nothing behind.
+std::vector<std::string> listing(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file with gaps for a compaction to close.
+void addGaps(const db::Connection& c)
+{
+    addDesigners(c, 0, 3000);
+    c.execute("DELETE FROM designer WHERE designer LIKE '%5'");
+}
+
+void noPrecondition(const db::Connection&) {}
+
+// In a child whose files may not grow past 64 KiB: compacts `file`, writes how it failed.
+int compactWithLittleSpace(const std::filesystem::path& file, const std::filesystem::path& out)
+{
+    std::ofstream result(out);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{64 * 1024, limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    try {
+        db::compactDatabase(file, test::kTestKey, noPrecondition);
+        result << "compacted\n";
+    } catch (const db::Error& e) {
+        result << static_cast<int>(e.kind()) << '\n' << e.what() << '\n';
+    }
+    return 0;
+}
+
 } // namespace
 
 TEST(Storage, FullDiskRefusesEachWriteKeepsWhatWasSavedAndWritesOnceSpaceReturns)
@@ -199,4 +239,63 @@ TEST(Storage, ReadOnlyStorageRefusesEachWriteKeepsWhatWasSavedAndWritesOnceWrita
     const db::Connection writable = database.open();
     addDesigners(writable, kKept, 1);
     EXPECT_EQ(designers(writable), kKept + 1);
+}
+
+// A compaction that runs out of space fails as "no space", leaves the file as it was and
+// leaves nothing of its own behind; with space again it completes.
+TEST(Storage, CompactionWithoutSpaceChangesNothingAndLeavesNothingBehind)
+{
+    const test::TempDatabase database;
+    addGaps(database.open());
+    const auto digest = db::contentDigest(database.open());
+    const test::TempDir elsewhere;
+    const auto out = elsewhere.path() / "child.txt";
+    const auto before = listing(database.folder());
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+        _exit(compactWithLittleSpace(database.file(), out));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::vector<std::string> said = lines(out);
+    for (const std::string& line : said)
+        std::printf("[ figure ] compaction without space: %s\n", line.c_str());
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0], std::to_string(static_cast<int>(db::ErrorKind::Full)));
+    EXPECT_EQ(listing(database.folder()), before);
+    EXPECT_EQ(db::contentDigest(database.open()), digest);
+
+    const auto size = std::filesystem::file_size(database.file());
+    db::compactDatabase(database.file(), test::kTestKey, noPrecondition);
+    EXPECT_LT(std::filesystem::file_size(database.file()), size);
+    EXPECT_EQ(db::contentDigest(database.open()), digest);
+}
+
+// A compaction on storage that cannot be written is refused before it makes anything.
+TEST(Storage, CompactionOnReadOnlyStorageIsRefusedAndMakesNothing)
+{
+    const test::TempDatabase database;
+    addGaps(database.open());
+    const auto before = listing(database.folder());
+    const std::string bytes = [&] {
+        std::ifstream in(database.file(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const test::TempDir view;
+    const ReadOnlyBind bind(database.folder(), view.path() / "ro");
+    if (!bind.mounted())
+        GTEST_SKIP() << "no read-only bind mount here";
+
+    try {
+        db::compactDatabase(view.path() / "ro" / database.file().filename(), test::kTestKey,
+                            noPrecondition);
+        ADD_FAILURE() << "compacted on read-only storage";
+    } catch (const db::Error& e) {
+        std::printf("[ figure ] compaction on read-only storage: %s\n", e.what());
+        EXPECT_EQ(e.kind(), db::ErrorKind::ReadOnly) << e.what();
+    }
+    EXPECT_EQ(listing(database.folder()), before);
+    std::ifstream in(database.file(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
 }

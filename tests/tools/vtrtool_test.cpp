@@ -109,3 +109,43 @@ TEST(Vtrtool, CompactRefusesWhileAnyoneIsLoggedIn)
     EXPECT_FALSE(std::filesystem::exists(database.folder() / "VTRcomp.mdb"));
     EXPECT_EQ(database.open().scalar("SELECT login FROM userinfo").toText(), "ann");
 }
+
+// The file is compacted under whatever name it has, and no other file is touched: not one
+// that an earlier scheme's copy path would have named, nor one in a folder whose name holds
+// "VTR.mdb".
+TEST(Vtrtool, CompactKeepsAFileOfAnyNameAndTouchesNoOtherFile)
+{
+    const test::TempDatabase made;
+    {
+        const db::Connection c = made.open();
+        db::Transaction transaction(c);
+        for (int i = 0; i < 300; ++i)
+            c.execute("INSERT INTO designer VALUES (?)", {"Designer " + std::to_string(i)});
+        c.execute("DELETE FROM designer WHERE designer > 'Designer 2'");
+        transaction.commit();
+    }
+    const std::string others[] = {"VTRcomp.mdb", "backupcomp.mdb", "VTRcomp.mdb.d/VTRcomp.mdb"};
+    for (const std::string name :
+         {"backup.mdb", "vtr.mdb", "VTR.MDB", "desk.db", "VTR.mdb.d/VTR.mdb", "VTR.mdb"}) {
+        const test::TempDir dir;
+        const auto file = dir.path() / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::filesystem::create_directories(dir.path() / "VTRcomp.mdb.d");
+        std::filesystem::copy_file(made.file(), file);
+        for (const std::string& other : others)
+            std::ofstream(dir.path() / other) << "someone else's " << other;
+
+        const ToolRun run = vtrtool("compact " + file.string());
+        EXPECT_EQ(run.status, 0) << name << ": " << run.output;
+        ASSERT_TRUE(std::filesystem::exists(file)) << name;
+        EXPECT_LT(std::filesystem::file_size(file), std::filesystem::file_size(made.file()));
+        const db::Connection c = db::Connection::open(file, test::kTestKey);
+        EXPECT_EQ(c.scalar("SELECT count(*) FROM designer").toInt(), 113) << name;
+        for (const std::string& other : others) {
+            std::ifstream in(dir.path() / other);
+            std::string text;
+            std::getline(in, text);
+            EXPECT_EQ(text, "someone else's " + other) << name;
+        }
+    }
+}

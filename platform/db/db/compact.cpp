@@ -2,87 +2,106 @@
 
 #include "db/connection.h"
 
-#include <sqlite3.h>
-
-#include <chrono>
-#include <thread>
+#include <bit>
 
 namespace vtr::db {
 
 namespace {
 
-void exportInto(const Connection& source, const std::filesystem::path& copy, const std::string& key)
+// FNV-1a: stable across runs and builds, which std::hash is not.
+class Hash
 {
-    // The copy is made by this connection alone, so it may create the file.
-    Connection::create(copy, key).close();
-    source.execute("ATTACH DATABASE ? AS compacted KEY ?", {copy.string(), key});
-    try {
-        source.executeScript("PRAGMA compacted.cipher_page_size = " +
-                             std::to_string(Connection::kPageSize));
-        source.scalar("SELECT sqlcipher_export('compacted')");
-        // The export leaves user_version behind.
-        source.executeScript("PRAGMA compacted.user_version = " +
-                             std::to_string(Connection::kSchemaMarker));
-    } catch (...) {
-        source.executeScript("DETACH DATABASE compacted");
-        throw;
+public:
+    void add(std::string_view bytes)
+    {
+        for (const char ch : bytes)
+            addByte(static_cast<unsigned char>(ch));
     }
-    source.executeScript("DETACH DATABASE compacted");
-}
-
-std::vector<std::pair<std::string, std::int64_t>> rowCounts(const Connection& c)
-{
-    std::vector<std::pair<std::string, std::int64_t>> counts;
-    for (const Row& row : c.query("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
-                                  "NOT LIKE 'sqlite%' ORDER BY name")) {
-        const std::string table = row.front().toText();
-        counts.emplace_back(table, c.scalar("SELECT count(*) FROM " + quoteName(table)).toInt());
+    void add(std::uint64_t word)
+    {
+        for (int shift = 0; shift < 64; shift += 8)
+            addByte(static_cast<unsigned char>(word >> shift));
     }
-    return counts;
+    std::uint64_t value() const { return value_; }
+
+private:
+    void addByte(unsigned char byte)
+    {
+        value_ ^= byte;
+        value_ *= 0x100000001b3ULL;
+    }
+
+    std::uint64_t value_ = 0xcbf29ce484222325ULL;
+};
+
+// Each value with its type and length, so that 1 and '1', or 'ab','c' and 'a','bc', differ.
+std::uint64_t rowHash(const Row& row)
+{
+    Hash hash;
+    for (const Value& value : row) {
+        if (value.isNull()) {
+            hash.add(std::uint64_t{0});
+        } else if (value.isInteger()) {
+            hash.add(std::uint64_t{1});
+            hash.add(static_cast<std::uint64_t>(value.toInt()));
+        } else if (value.isReal()) {
+            hash.add(std::uint64_t{2});
+            hash.add(std::bit_cast<std::uint64_t>(value.toReal()));
+        } else {
+            const std::string text = value.toText();
+            hash.add(std::uint64_t{3});
+            hash.add(static_cast<std::uint64_t>(text.size()));
+            hash.add(text);
+        }
+    }
+    return hash.value();
 }
 
-void verifyCopy(const Connection& source, const Connection& copy)
+void requireIntact(const Connection& c, const char* which)
 {
-    if (copy.scalar("PRAGMA quick_check").toText() != "ok")
-        throw Error(ErrorKind::Damaged, "The compacted copy failed its check");
-    if (rowCounts(copy) != rowCounts(source))
-        throw Error(ErrorKind::Other, "The compacted copy does not hold every row");
-}
-
-void writeBack(const Connection& copy, const Connection& target)
-{
-    sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", copy.handle(), "main");
-    if (backup == nullptr)
-        throwSqlite(target.handle(), sqlite3_errcode(target.handle()), "Cannot replace the file");
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(Connection::kBusyTimeoutMs);
-    int rc = SQLITE_OK;
-    do {
-        rc = sqlite3_backup_step(backup, -1);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) &&
-             std::chrono::steady_clock::now() < deadline);
-    sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE)
-        throwSqlite(rc, sqlite3_errstr(rc), "Cannot replace the file with its compacted copy");
+    const std::string verdict = c.scalar("PRAGMA quick_check").toText();
+    if (verdict != "ok")
+        throw Error(ErrorKind::Damaged, std::string(which) + " failed its page check: " + verdict);
 }
 
 } // namespace
 
-void compactDatabase(const std::filesystem::path& file, const std::filesystem::path& copy,
-                     const std::string& key)
+// The engine's own counters (sqlite_sequence) count too: they number the next note.
+std::vector<TableDigest> contentDigest(const Connection& c)
 {
-    std::error_code ignored;
-    std::filesystem::remove(copy, ignored);
-    {
-        const Connection source = Connection::open(file, key);
-        exportInto(source, copy, key);
-        const Connection compacted = Connection::open(copy, key, OpenMode::ReadOnly);
-        verifyCopy(source, compacted);
-        writeBack(compacted, source);
+    std::vector<TableDigest> digests;
+    for (const Row& table : c.query("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                    "name NOT LIKE 'sqlite_stat%' ORDER BY name")) {
+        TableDigest digest{table.front().toText()};
+        Statement rows = c.prepare("SELECT * FROM " + quoteName(digest.table));
+        while (rows.step()) {
+            ++digest.rows;
+            digest.sum += rowHash(rows.row());
+        }
+        digests.push_back(std::move(digest));
     }
-    std::filesystem::remove(copy);
+    return digests;
+}
+
+void compactDatabase(const std::filesystem::path& file, const std::string& key,
+                     const std::function<void(const Connection&)>& precondition)
+{
+    const Connection c = Connection::open(file, key);
+    // Once taken, the exclusive lock stays with this connection across COMMIT and VACUUM
+    // until the connection closes, so nothing can slip in between the checks and the rewrite.
+    c.executeScript("PRAGMA locking_mode = EXCLUSIVE");
+    std::vector<TableDigest> before;
+    {
+        Transaction lock(c, Transaction::Kind::Exclusive);
+        precondition(c);
+        requireIntact(c, "The database");
+        before = contentDigest(c);
+        lock.commit();
+    }
+    c.executeScript("VACUUM");
+    requireIntact(c, "The compacted database");
+    if (contentDigest(c) != before)
+        throw Error(ErrorKind::Damaged, "The compacted database does not hold the rows it held");
 }
 
 } // namespace vtr::db

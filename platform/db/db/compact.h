@@ -1,16 +1,34 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace vtr::db {
 
-// Rewrites `file` compactly: exports every table into `copy` (removed first if present),
-// verifies the copy, then writes its pages back over `file` through the engine so that any
-// other program with the file open sees the new content and loses no write. The copy is
-// removed afterwards. Throws Error and leaves `file` as it was when anything fails before
-// the write-back.
-void compactDatabase(const std::filesystem::path& file, const std::filesystem::path& copy,
-                     const std::string& key);
+class Connection;
+
+// What a table holds, told apart by content: rows are hashed one by one and the hashes added,
+// so the digest does not depend on the order in which the file keeps the rows.
+struct TableDigest
+{
+    std::string table;
+    std::int64_t rows = 0;
+    std::uint64_t sum = 0;
+
+    bool operator==(const TableDigest&) const = default;
+};
+std::vector<TableDigest> contentDigest(const Connection& c);
+
+// Rewrites `file` compactly in place with the engine's own VACUUM. The connection keeps the
+// file's exclusive lock from before `precondition` runs until the rewritten file has been
+// checked, so no other station writes in between: their writes wait, or are refused as busy,
+// and none is lost. `precondition` may refuse by throwing, before anything changes. The
+// compacted file must pass its page check and hold the same content as before; nothing but
+// the engine's own journal and temporary file is made, and no other file is touched.
+void compactDatabase(const std::filesystem::path& file, const std::string& key,
+                     const std::function<void(const Connection&)>& precondition);
 
 } // namespace vtr::db

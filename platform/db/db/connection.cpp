@@ -342,7 +342,17 @@ int Connection::changes() const
 
 Transaction::Transaction(const Connection& connection, Kind kind) : connection_(connection)
 {
-    connection_.executeScript(kind == Kind::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+    switch (kind) {
+    case Kind::Deferred:
+        connection_.executeScript("BEGIN");
+        break;
+    case Kind::Immediate:
+        connection_.executeScript("BEGIN IMMEDIATE");
+        break;
+    case Kind::Exclusive:
+        connection_.executeScript("BEGIN EXCLUSIVE");
+        break;
+    }
     active_ = true;
 }
 

@@ -113,7 +113,8 @@ private:
 class Transaction
 {
 public:
-    enum class Kind { Deferred, Immediate };
+    // Exclusive keeps readers out too, for work that must see the file alone.
+    enum class Kind { Deferred, Immediate, Exclusive };
 
     explicit Transaction(const Connection& connection, Kind kind = Kind::Immediate);
     Transaction(const Transaction&) = delete;
