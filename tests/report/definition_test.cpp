@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 #include <optional>
 
 using namespace vtr;
@@ -98,6 +102,136 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
+
+std::string messageOf(const std::function<void()>& load)
+{
+    try {
+        load();
+    } catch (const report::Error& e) {
+        return e.what();
+    }
+    return "loaded";
+}
+
+void makeFifo(const std::filesystem::path& path)
+{
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+}
+
+void makeBigFile(const std::filesystem::path& path, qsizetype size)
+{
+    test::writeFile(path.parent_path(), path.filename().string(), QString(size, u'x'));
+}
+
+// What a definition names beside it, and what the loader says of it.
+struct NamedFile
+{
+    const char* what;
+    const char* entry; // "templateFile" or "styleFile"
+    const char* name;
+    std::function<void(const std::filesystem::path& folder)> make;
+    const char* expected;
+};
+
+void PrintTo(const NamedFile& named, std::ostream* out)
+{
+    *out << named.what;
+}
+
+class NamedFiles : public testing::TestWithParam<NamedFile>
+{
+};
+
+// A definition may read only regular files of a bounded size lying beside it: no other
+// folder, no link out of it, nothing that blocks or never ends.
+TEST_P(NamedFiles, AreReadOnlyWhenRegularSmallAndBesideTheDefinition)
+{
+    const test::TempDir dir;
+    test::writeFile(dir.path(), "vtrdb.key", "the-desk-key");
+    const auto folder = dir.path() / "reports";
+    std::filesystem::create_directory(folder);
+    if (GetParam().make)
+        GetParam().make(folder);
+    const QString entries =
+        std::string_view(GetParam().entry) == "styleFile"
+            ? QStringLiteral(R"("template": "x", "styleFile": "%1")").arg(GetParam().name)
+            : QStringLiteral(R"("templateFile": "%1")").arg(GetParam().name);
+    const auto file = test::writeFile(
+        folder, "named.rpt",
+        QStringLiteral(R"({"title": "t", "queries": [{"name": "q", "sql": "SELECT 1"}], %1})")
+            .arg(entries));
+
+    const std::string message = messageOf([&] { report::loadDefinition(file); });
+
+    EXPECT_EQ(message.rfind("Report definition \"" + file.string() + "\": ", 0), 0) << message;
+    EXPECT_NE(message.find(GetParam().expected), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loader, NamedFiles,
+    testing::Values(
+        NamedFile{"absolute path",
+                  "templateFile",
+                  "/etc/passwd",
+                  {},
+                  "\"templateFile\" names \"/etc/passwd\"; it must be the name of a file beside "
+                  "the definition, without a folder"},
+        NamedFile{"parent folder", "styleFile", "../vtrdb.key", {}, "without a folder"},
+        NamedFile{"sub folder", "templateFile", "sub/t.html",
+                  [](const auto& folder) {
+                      std::filesystem::create_directory(folder / "sub");
+                      test::writeFile(folder / "sub", "t.html", "x");
+                  },
+                  "without a folder"},
+        NamedFile{"backslash", "templateFile", "..\\\\vtrdb.key", {}, "without a folder"},
+        NamedFile{"dot dot", "styleFile", "..", {}, "without a folder"},
+        NamedFile{"link out", "styleFile", "key.css",
+                  [](const auto& folder) {
+                      std::filesystem::create_symlink("../vtrdb.key", folder / "key.css");
+                  },
+                  "key.css\" is not a regular file"},
+        NamedFile{"fifo", "templateFile", "pipe.html",
+                  [](const auto& folder) { makeFifo(folder / "pipe.html"); },
+                  "pipe.html\" is not a regular file"},
+        NamedFile{
+            "folder", "templateFile", "dir.html",
+            [](const auto& folder) { std::filesystem::create_directory(folder / "dir.html"); },
+            "dir.html\" is not a regular file"},
+        NamedFile{
+            "over a megabyte", "templateFile", "big.html",
+            [](const auto& folder) { makeBigFile(folder / "big.html", report::kMaxFileBytes + 1); },
+            "big.html\" holds more than 1048576 bytes, the most a report file may hold"}),
+    [](const testing::TestParamInfo<NamedFile>& info) {
+        std::string name = info.param.what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+// The definition itself: a device, a FIFO or a huge file is refused before it is read.
+TEST(Definition, IsReadOnlyWhenARegularFileOfAtMostAMegabyte)
+{
+    const test::TempDir dir;
+    makeFifo(dir.path() / "pipe.rpt");
+    makeBigFile(dir.path() / "big.rpt", 60 * report::kMaxFileBytes);
+    const std::vector<std::pair<std::filesystem::path, std::string>> cases{
+        {"/dev/zero", "the file is not a regular file"},
+        {dir.path() / "pipe.rpt", "the file is not a regular file"},
+        {dir.path() / "big.rpt",
+         "the file holds more than 1048576 bytes, the most a report file may hold"}};
+    for (const auto& [file, expected] : cases)
+        EXPECT_EQ(messageOf([&] { report::loadDefinition(file); }),
+                  "Report definition \"" + file.string() + "\": " + expected);
+}
+
+TEST(Definition, ReadsATemplateOfExactlyTheLargestSize)
+{
+    const test::TempDir dir;
+    makeBigFile(dir.path() / "full.html", report::kMaxFileBytes);
+    const auto file = test::writeFile(
+        dir.path(), "full.rpt",
+        R"({"title": "t", "queries": [{"name": "q", "sql": "SELECT 1"}], "templateFile": "full.html"})");
+    EXPECT_EQ(report::loadDefinition(file).templateText.size(), report::kMaxFileBytes);
+}
 
 TEST(Definition, ReadsPageSetupParameterQueriesAndFilesBesideIt)
 {

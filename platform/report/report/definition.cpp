@@ -4,12 +4,18 @@
 #include "report/render.h"
 #include "report/sqltext.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
 
 namespace vtr::report {
 
@@ -21,6 +27,33 @@ QString pathText(const Path& file)
 {
     return QString::fromStdString(file.string());
 }
+
+QString lastSystemError()
+{
+    return QString::fromStdString(std::error_code(errno, std::generic_category()).message());
+}
+
+// Owns an open file descriptor.
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Whether a symbolic link may stand for the file: the definition is named by the program,
+// the files it names by whoever edits it, and a link would take those anywhere.
+enum class Links { Follow, Refuse };
 
 // Reads one definition file; every complaint names that file.
 class Loader
@@ -52,21 +85,58 @@ public:
 private:
     [[noreturn]] void fail(const QString& what) const { throw Error::inDefinition(file_, what); }
 
-    QByteArray readFile(const Path& path) const
+    // Reads a regular file of at most kMaxFileBytes. Anything else (a FIFO, a device, a
+    // folder) is refused by its status before it is opened for reading, and opened without
+    // blocking in case it was swapped since, so nothing blocks or runs without end.
+    QByteArray readFile(const Path& path, Links links) const
     {
-        QFile in(pathText(path));
-        if (!in.exists())
-            fail(path == file_
-                     ? QStringLiteral("the file does not exist")
-                     : QStringLiteral("the file \"%1\" does not exist").arg(pathText(path)));
-        if (!in.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("cannot read \"%1\": %2").arg(pathText(path), in.errorString()));
-        return in.readAll();
+        const QString name = path == file_ ? QStringLiteral("the file")
+                                           : QStringLiteral("the file \"%1\"").arg(pathText(path));
+        std::error_code ignored;
+        const auto status = links == Links::Follow ? std::filesystem::status(path, ignored)
+                                                   : std::filesystem::symlink_status(path, ignored);
+        if (!std::filesystem::exists(status))
+            fail(name + " does not exist");
+        if (!std::filesystem::is_regular_file(status))
+            fail(name + " is not a regular file");
+        const FileDescriptor in(
+            ::open(path.c_str(),
+                   O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::Refuse ? O_NOFOLLOW : 0)));
+        if (in.get() < 0)
+            fail(QStringLiteral("cannot read \"%1\": %2").arg(pathText(path), lastSystemError()));
+        struct stat opened = {};
+        if (::fstat(in.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+            fail(name + " is not a regular file");
+        return readAtMost(in, path, name);
+    }
+
+    QByteArray readAtMost(const FileDescriptor& in, const Path& path, const QString& name) const
+    {
+        QByteArray bytes(kMaxFileBytes + 1, Qt::Uninitialized);
+        qsizetype size = 0;
+        while (size < bytes.size()) {
+            const ssize_t got = ::read(in.get(), bytes.data() + size,
+                                       static_cast<std::size_t>(bytes.size() - size));
+            if (got == 0)
+                break;
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                fail(QStringLiteral("cannot read \"%1\": %2")
+                         .arg(pathText(path), lastSystemError()));
+            size += got;
+        }
+        if (size > kMaxFileBytes)
+            fail(QStringLiteral("%1 holds more than %2 bytes, the most a report file may hold")
+                     .arg(name)
+                     .arg(kMaxFileBytes));
+        bytes.truncate(size);
+        return bytes;
     }
 
     QJsonObject readRoot() const
     {
-        const QByteArray bytes = readFile(file_);
+        const QByteArray bytes = readFile(file_, Links::Follow);
         if (bytes.trimmed().isEmpty())
             fail("the file is empty");
         QJsonParseError error;
@@ -260,13 +330,24 @@ private:
         if (hasInline)
             return required ? requiredString(root, inlineKey, "the report")
                             : root.value(inlineKey).toString();
-        if (hasFile) {
-            const QString name = requiredString(root, fileKey, "the report");
-            return QString::fromUtf8(readFile(file_.parent_path() / name.toStdString()));
-        }
+        if (hasFile)
+            return QString::fromUtf8(
+                readFile(file_.parent_path() / besideName(root, fileKey), Links::Refuse));
         if (required)
             fail(QStringLiteral("it needs \"%1\" or \"%2\"").arg(inlineKey, fileKey));
         return {};
+    }
+
+    // A file the definition names: only its name, so it lies beside the definition.
+    Path besideName(const QJsonObject& root, const QString& key) const
+    {
+        const QString name = requiredString(root, key, "the report");
+        if (name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(0)) || name == "." ||
+            name == "..")
+            fail(QStringLiteral("\"%1\" names \"%2\"; it must be the name of a file beside the "
+                                "definition, without a folder")
+                     .arg(key, name));
+        return Path(name.toStdString());
     }
 
     Path file_;

@@ -13,6 +13,9 @@ namespace vtr::report {
 // The one parameter a report may define; queries refer to it as :firstparam.
 inline const QString kParameterName = QStringLiteral("firstparam");
 
+// The most a definition file, or a template or style sheet file it names, may hold.
+inline constexpr qsizetype kMaxFileBytes = 1024 * 1024;
+
 enum class ParameterType { Number, Text };
 
 // How a column's values are shown: dates as dd/mm/yyyy, money as £#,##0.00.
