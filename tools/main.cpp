@@ -8,6 +8,7 @@
 #include "schema/createdatabase.h"
 #include "schema/defaults.h"
 #include "schema/maintenance.h"
+#include "schema/tables.h"
 
 #include <QGuiApplication>
 
@@ -200,6 +201,7 @@ int renderReport(std::vector<std::string> args, int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QGuiApplication app(argc, argv);
     report::renderToPdf(definition, a.path, db::databaseKey(),
+                        report::limitsFromEnvironment(schema::passwordColumns()),
                         QString::fromStdString(a.option("--param").value_or("")), *pdf);
     std::cout << *pdf << '\n';
     return 0;

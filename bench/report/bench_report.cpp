@@ -1,6 +1,7 @@
 // Times a designer history of about 5,000 records, from the queries to PDF and to the viewer,
 // against its plain queries (the floor), on the 100,000-record demo database.
 #include "report/viewer.h"
+#include "schema/tables.h"
 #include "support/benchtable.h"
 #include "support/demodatabase.h"
 
@@ -44,14 +45,17 @@ int main(int argc, char** argv)
     const bench::DemoDatabase database;
     const db::Connection c = database.open(db::OpenMode::ReadOnly);
     const report::Definition definition = report::loadDefinition(kHistory);
+    const report::Limits limits{schema::passwordColumns()};
     const auto pdf = database.folder() / "history.pdf";
 
     const double floor = bench::medianMs(kRuns, [&] { plainQueries(definition, c); });
-    const bench::Timing run = measure(kRuns, [&] { report::run(definition, c, kDesigner); });
-    const report::Report report = report::run(definition, c, kDesigner);
+    const bench::Timing run =
+        measure(kRuns, [&] { report::run(definition, c, limits, kDesigner); });
+    const report::Report report = report::run(definition, c, limits, kDesigner);
     const bench::Timing toPdf = measure(kRuns, [&] { report::writePdf(report, pdf); });
-    const bench::Timing viewer = measure(
-        kRuns, [&] { const report::ReportViewer shown(report::run(definition, c, kDesigner)); });
+    const bench::Timing viewer = measure(kRuns, [&] {
+        const report::ReportViewer shown(report::run(definition, c, limits, kDesigner));
+    });
 
     std::printf("%lld tracking records, %zu in the history, median of %d runs\n",
                 database.records(), report.mainTable().rows.size(), kRuns);

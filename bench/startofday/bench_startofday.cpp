@@ -1,6 +1,7 @@
 // Times start of day on the 100,000-record demo database: emptying sodrpt, the eight
 // collections and the report's read in their write transaction, against the eight plain date
 // queries that find the same records (the floor).
+#include "client/reportlimits.h"
 #include "client/startofday.h"
 
 #include "support/benchtable.h"
@@ -56,6 +57,6 @@ int main(int argc, char** argv)
                 database.records(), listed, found, kRuns);
     row("start of day: collect and read in one transaction", ours, floor, "under 50 ms");
     // What of that is the report's own read and template over the rows just collected.
-    const bench::Timing read = measure(kRuns, [&] { report::run(sod, c); });
+    const bench::Timing read = measure(kRuns, [&] { report::run(sod, c, client::reportlimits()); });
     row("start of day: the report's read and template alone", read, floor);
 }

@@ -1,5 +1,7 @@
 #include "client/runreport.h"
 
+#include "client/reportlimits.h"
+
 #include "common/command.h"
 #include "common/program.h"
 #include "common/waitcursor.h"
@@ -102,7 +104,7 @@ void runreport(const common::Program& program, QWidget* parent, const QString& f
 {
     showreport(program, parent, [&] {
         return report::run(reportfile(program, filename), toPath(program.dbpath),
-                           program.databaseKey(), parameter);
+                           program.databaseKey(), reportlimits(), parameter);
     });
 }
 

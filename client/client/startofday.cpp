@@ -1,5 +1,7 @@
 #include "client/startofday.h"
 
+#include "client/reportlimits.h"
+
 #include "db/connection.h"
 
 namespace vtr::client {
@@ -35,7 +37,7 @@ report::Report startofday(const db::Connection& connection, const report::Defini
     connection.execute("DELETE FROM sodrpt");
     for (std::size_t i = 0; i < kStartOfDayColumns.size(); ++i)
         collect(connection, kStartOfDayColumns[i], static_cast<int>(i) + 1, range);
-    report::Report report = report::run(sod, connection);
+    report::Report report = report::run(sod, connection, reportlimits());
     transaction.commit();
     return report;
 }

@@ -14,38 +14,40 @@ constexpr bool opt = false;
 
 constexpr ColumnDef str(std::string_view name, int size, bool required)
 {
-    return {name, "str", size, "nul", false, required};
+    return {name, "str", size, "nul", false, required, false};
 }
 constexpr ColumnDef lng(std::string_view name, int size, bool required)
 {
-    return {name, "int", size, "nul", false, required};
+    return {name, "int", size, "nul", false, required, false};
 }
 constexpr ColumnDef dat(std::string_view name, bool required)
 {
-    return {name, "dat", 0, "nul", false, required};
+    return {name, "dat", 0, "nul", false, required, false};
 }
 constexpr ColumnDef cur(std::string_view name)
 {
-    return {name, "cur", 10, "nul", false, opt};
+    return {name, "cur", 10, "nul", false, opt, false};
 }
 constexpr ColumnDef counter(std::string_view name, int size)
 {
-    return {name, "int", size, "nul", true, req};
+    return {name, "int", size, "nul", true, req, false};
 }
 
 // Password columns hold argon2id hash strings, so the engine allows 128 characters there;
 // the windows still take at most 15 typed characters.
 constexpr int kPasswordHashSize = 128;
+constexpr ColumnDef password()
+{
+    return {"password", "str", kPasswordHashSize, "nul", false, req, true};
+}
 
 constexpr std::array sysinfo{
-    dat("startofdayrun", req), str("password", kPasswordHashSize, req),
-    lng("nextitem", 8, req),   lng("nextsource", 5, req),
+    dat("startofdayrun", req), password(), lng("nextitem", 8, req), lng("nextsource", 5, req),
     lng("nextagent", 5, req),
 };
 
 constexpr std::array userinfo{
-    str("first_name", 15, req), str("last_name", 15, req),
-    str("login", 15, req),      str("password", kPasswordHashSize, req),
+    str("first_name", 15, req), str("last_name", 15, req),   str("login", 15, req), password(),
     lng("status", 1, req),      str("workstation", 25, opt),
 };
 
@@ -79,7 +81,7 @@ constexpr std::array usages{str("usages", 30, req)};
 constexpr std::array webtype{str("webtype", 30, req)};
 
 constexpr std::array notes{
-    counter("note_id", 5), ColumnDef{"tracking_id", "int", 10, "asc", false, req},
+    counter("note_id", 5), ColumnDef{"tracking_id", "int", 10, "asc", false, req, false},
     dat("note_date", req), str("note_taker", 30, req),
     str("note", 254, req),
 };
@@ -257,6 +259,16 @@ const TableDef& table(std::string_view name)
         if (t.name == name)
             return t;
     throw db::Error(db::ErrorKind::Other, "There is no table " + std::string(name));
+}
+
+std::vector<std::pair<std::string, std::string>> passwordColumns()
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const TableDef& t : kTables)
+        for (const ColumnDef& c : t.columns)
+            if (c.password)
+                out.emplace_back(t.name, c.name);
+    return out;
 }
 
 std::vector<std::string> createStatements()

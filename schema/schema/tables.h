@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vtr::schema {
@@ -17,6 +18,8 @@ struct ColumnDef
     std::string_view sort;
     bool autoIncrement;
     bool required;
+    // Holds a password hash: no report may read it.
+    bool password;
 };
 
 struct TableDef
@@ -29,6 +32,9 @@ struct TableDef
 // The seventeen tables in creation order, each with its columns in ordinal order.
 std::span<const TableDef> tables();
 const TableDef& table(std::string_view name);
+
+// Every password column as (table, column): the columns no report may read.
+std::vector<std::pair<std::string, std::string>> passwordColumns();
 
 // The statements that create every table, its key and the supporting indexes.
 std::vector<std::string> createStatements();

@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include "schema/tables.h"
+
 #include <QDate>
 #include <QFile>
 #include <QProcess>
@@ -28,6 +30,11 @@ QString pdfInfoLine(const std::filesystem::path& pdf, const QString& field)
 }
 
 } // namespace
+
+report::Limits deskLimits()
+{
+    return {schema::passwordColumns()};
+}
 
 std::filesystem::path writeFile(const std::filesystem::path& folder, const std::string& name,
                                 const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/limits.h"
 #include "rows.h"
 #include "support/tempdatabase.h"
 
@@ -10,6 +11,9 @@
 #include <string>
 
 namespace vtr::test {
+
+// The programs' limits: no password column, the default rows and time.
+report::Limits deskLimits();
 
 // Writes `text` into `folder`/`name` and returns the path.
 std::filesystem::path writeFile(const std::filesystem::path& folder, const std::string& name,

@@ -139,7 +139,7 @@ protected:
             test::definitionJson("SELECT reference, description FROM tracking ORDER BY "
                                  "tracking_id",
                                  templateText, R"("page": {"size": "A5"})"));
-        return report::run(file, database.file(), test::kTestKey);
+        return report::run(file, database.file(), test::kTestKey, test::deskLimits());
     }
 
     const test::TempDatabase database;

@@ -16,7 +16,7 @@ protected:
     report::Report runJson(const QString& json)
     {
         return report::run(test::writeFile(database.folder(), "out.rpt", json), database.file(),
-                           test::kTestKey);
+                           test::kTestKey, test::deskLimits());
     }
 
     const test::TempDatabase database;

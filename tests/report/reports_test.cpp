@@ -99,7 +99,8 @@ TEST_F(ShippedReports, EachRendersItsRowsToPdf)
     for (const Expectation& c : cases) {
         SCOPED_TRACE(c.file);
         const auto pdf = database.folder() / (std::string(c.file) + ".pdf");
-        report::renderToPdf(kReports / c.file, database.file(), test::kTestKey, c.parameter, pdf);
+        report::renderToPdf(kReports / c.file, database.file(), test::kTestKey, test::deskLimits(),
+                            c.parameter, pdf);
         const QString text = test::pdfText(pdf).simplified();
         for (const QString& expected :
              c.shown + QStringList{"Printed " + test::shownDay(0), "Page 1 of 1"})
@@ -127,7 +128,8 @@ TEST_F(ShippedReports, SayWhenNothingMatches)
     };
     for (const auto& c : cases) {
         const auto pdf = database.folder() / "none.pdf";
-        report::renderToPdf(kReports / c.file, database.file(), test::kTestKey, c.parameter, pdf);
+        report::renderToPdf(kReports / c.file, database.file(), test::kTestKey, test::deskLimits(),
+                            c.parameter, pdf);
         EXPECT_TRUE(test::pdfText(pdf).simplified().contains(c.shown)) << c.file;
     }
 }

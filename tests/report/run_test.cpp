@@ -1,8 +1,13 @@
 #include "fixture.h"
 #include "report/format.h"
 #include "report/report.h"
+#include "schema/tables.h"
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 using namespace vtr;
 
@@ -16,7 +21,7 @@ protected:
     {
         const auto file = test::writeFile(database.folder(), "test.rpt",
                                           test::definitionJson(sql, templateText, extra));
-        return report::run(file, database.file(), test::kTestKey, parameter);
+        return report::run(file, database.file(), test::kTestKey, test::deskLimits(), parameter);
     }
 
     std::string errorOf(const QString& sql, const QString& parameter, const QString& extra)
@@ -113,7 +118,7 @@ TEST_F(Run, QueriesCannotWriteThroughTheCallersConnection)
                         test::definitionJson("WITH x AS (SELECT 1) DELETE FROM sodrpt", "x"));
     const report::Definition definition = report::loadDefinition(file);
 
-    EXPECT_THROW(report::run(definition, connection), report::Error);
+    EXPECT_THROW(report::run(definition, connection, test::deskLimits()), report::Error);
     EXPECT_EQ(connection.scalar("SELECT count(*) FROM sodrpt").toInt(), 1);
     // The connection writes again once the report is done.
     connection.execute("DELETE FROM sodrpt");
@@ -126,7 +131,7 @@ TEST_F(Run, NamesTheDatabaseItCannotRead)
         test::writeFile(database.folder(), "test.rpt", test::definitionJson("SELECT 1", "x"));
     const auto missing = database.folder() / "missing.mdb";
     try {
-        report::run(file, missing, test::kTestKey);
+        report::run(file, missing, test::kTestKey, test::deskLimits());
         FAIL();
     } catch (const report::Error& e) {
         EXPECT_NE(std::string(e.what()).find(missing.string()), std::string::npos) << e.what();
@@ -144,13 +149,137 @@ TEST_F(Run, GroupsRowsInOrderOfFirstAppearance)
                           "groupLabels": {"1": "Roughs", "3": "Images"}}],
                           "template": "{{#rows}}{{label}}:{{count}}:{{#rows}}{{item}}{{/rows}};{{/rows}}"})")
             .arg(sql));
-    const report::Report r = report::run(file, database.file(), test::kTestKey);
+    const report::Report r = report::run(file, database.file(), test::kTestKey, test::deskLimits());
     EXPECT_EQ(r.html, "Images:2:ac;Roughs:1:b;9:1:d;");
 
     const auto wrong = test::writeFile(
         database.folder(), "wrong.rpt",
         R"({"title": "G", "queries": [{"name": "rows", "sql": "SELECT 1 AS a", "groupBy": "kind"}], "template": "x"})");
-    EXPECT_THROW(report::run(wrong, database.file(), test::kTestKey), report::Error);
+    EXPECT_THROW(report::run(wrong, database.file(), test::kTestKey, test::deskLimits()),
+                 report::Error);
+}
+
+// No query reads a password hash: not by name, through "*", in a condition or a sub-query.
+// The refusal comes before any query runs, and the rest of those tables stays readable.
+TEST_F(Run, RefusesToReadPasswordColumns)
+{
+    ASSERT_EQ(schema::passwordColumns(), (std::vector<std::pair<std::string, std::string>>{
+                                             {"sysinfo", "password"}, {"userinfo", "password"}}));
+    connection.execute("INSERT INTO userinfo (first_name, last_name, login, password, status) "
+                       "VALUES ('Ann', 'Lee', 'ann', '$argon2id$hash', 0)");
+    const std::pair<QString, QString> cases[] = {
+        {"SELECT password FROM userinfo", "userinfo.password"},
+        {"SELECT * FROM sysinfo", "sysinfo.password"},
+        {"SELECT login FROM userinfo WHERE password LIKE '$argon2id$h%'", "userinfo.password"},
+        {"SELECT (SELECT u.PassWord FROM UserInfo AS u) AS p", "userinfo.password"},
+        {"WITH s AS (SELECT password AS p FROM sysinfo) SELECT length(p) FROM s",
+         "sysinfo.password"},
+    };
+    for (const auto& [sql, column] : cases) {
+        const auto file =
+            test::writeFile(database.folder(), "secret.rpt",
+                            QStringLiteral(R"({"title": "t", "template": "x", "queries": [
+                {"name": "first", "sql": "SELECT tracking_id FROM tracking"},
+                {"name": "rows", "sql": "%1"}]})")
+                                .arg(sql));
+        try {
+            report::run(report::loadDefinition(file), connection, test::deskLimits());
+            ADD_FAILURE() << "read " << sql.toStdString();
+        } catch (const report::Error& e) {
+            EXPECT_EQ(e.what(), "Report definition \"" + file.string() +
+                                    "\": query \"rows\" reads " + column.toStdString() +
+                                    ", a column no report may read");
+        }
+    }
+    EXPECT_EQ(runText("SELECT login, count(*) AS n FROM userinfo",
+                      "{{#rows}}{{login}} {{n}}{{/rows}}", {}, {})
+                  .html,
+              "ann 1");
+    // The caller's connection reads them again once the report is done.
+    EXPECT_EQ(connection.scalar("SELECT password FROM userinfo").toText(), "$argon2id$hash");
+}
+
+// A query that never ends is stopped: by the row cap while it yields rows, by the time limit
+// when it yields none. The cap counts the rows of all the queries.
+TEST_F(Run, StopsQueriesPastTheRowCapAndTheTimeLimit)
+{
+    const QString counting = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) ";
+    const auto definition = [&](const QString& first, const QString& second) {
+        return report::loadDefinition(
+            test::writeFile(database.folder(), "endless.rpt",
+                            QStringLiteral(R"({"title": "t", "template": "x", "queries": [
+                {"name": "first", "sql": "%1"}, {"name": "second", "sql": "%2"}]})")
+                                .arg(first, second)));
+    };
+    const auto messageOf = [&](const report::Definition& d, const report::Limits& limits) {
+        try {
+            report::run(d, connection, limits);
+        } catch (const report::Error& e) {
+            return std::string(e.what());
+        }
+        return std::string("ran");
+    };
+    const std::string prefix =
+        "Report definition \"" + (database.folder() / "endless.rpt").string() + "\": ";
+    report::Limits limits = test::deskLimits();
+    limits.maxRows = 1000;
+
+    const report::Definition atTheCap =
+        definition(counting + "SELECT x FROM n LIMIT 600", counting + "SELECT x FROM n LIMIT 400");
+    EXPECT_EQ(report::run(atTheCap, connection, limits).tables[1].rows.size(), 400u);
+    EXPECT_EQ(messageOf(definition(counting + "SELECT x FROM n LIMIT 600",
+                                   counting + "SELECT x FROM n LIMIT 401"),
+                        limits),
+              prefix + "its queries read more than 1000 rows, the most a report may lay out "
+                       "(VTR_REPORT_MAX_ROWS); query \"second\" was stopped");
+    EXPECT_EQ(messageOf(definition("SELECT 1", counting + "SELECT x FROM n"), limits),
+              prefix + "its queries read more than 1000 rows, the most a report may lay out "
+                       "(VTR_REPORT_MAX_ROWS); query \"second\" was stopped");
+
+    limits.maxTime = std::chrono::milliseconds(200);
+    EXPECT_EQ(messageOf(definition(counting + "SELECT count(*) FROM n", "SELECT 1"), limits),
+              prefix + "its queries took longer than 0.2 s, the most a report may take "
+                       "(VTR_REPORT_SECONDS); query \"first\" was stopped");
+    // Neither the clock nor the query-only switch outlives the run.
+    connection.execute("INSERT INTO sodrpt (tracking_id, grouping) VALUES (10001, 1)");
+    EXPECT_EQ(connection
+                  .scalar("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                          "WHERE x < 100000) SELECT count(*) FROM n")
+                  .toInt(),
+              100000);
+}
+
+// The desk sets the limits in the environment; a value that is no whole number above 0 is
+// refused rather than read as no limit.
+TEST(Limits, ComeFromTheEnvironment)
+{
+    const auto set = [](const char* rows, const char* seconds) {
+        qputenv("VTR_REPORT_MAX_ROWS", rows);
+        qputenv("VTR_REPORT_SECONDS", seconds);
+    };
+    const auto restore = qScopeGuard([] {
+        qunsetenv("VTR_REPORT_MAX_ROWS");
+        qunsetenv("VTR_REPORT_SECONDS");
+    });
+    set("", "");
+    const report::Limits defaults = report::limitsFromEnvironment({{"userinfo", "password"}});
+    EXPECT_EQ(defaults.maxRows, 200'000u);
+    EXPECT_EQ(defaults.maxTime, std::chrono::seconds(60));
+    EXPECT_EQ(defaults.unreadable.size(), 1u);
+    set(" 50 ", "3");
+    EXPECT_EQ(report::limitsFromEnvironment({}).maxRows, 50u);
+    EXPECT_EQ(report::limitsFromEnvironment({}).maxTime, std::chrono::seconds(3));
+    for (const char* bad : {"0", "-5", "lots", "1e9"}) {
+        set(bad, "");
+        try {
+            report::limitsFromEnvironment({});
+            ADD_FAILURE() << bad;
+        } catch (const report::Error& e) {
+            EXPECT_EQ(e.what(), "The setting VTR_REPORT_MAX_ROWS must be a whole number above 0, "
+                                "not \"" +
+                                    std::string(bad) + "\"");
+        }
+    }
 }
 
 TEST(Format, ShowsDatesAndMoneyTheUkWay)

@@ -58,7 +58,7 @@ protected:
             test::definitionJson("SELECT tracking_id, reference FROM tracking ORDER BY tracking_id",
                                  "{{#rows}}<p>{{reference}}</p>{{/rows}}",
                                  R"("page": {"size": "A5"})"));
-        report = report::run(file, database.file(), test::kTestKey);
+        report = report::run(file, database.file(), test::kTestKey, test::deskLimits());
     }
 
     QString path(const char* name) const

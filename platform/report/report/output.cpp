@@ -80,9 +80,10 @@ void writeCsv(const Report& report, const std::filesystem::path& csvFile)
 
 void renderToPdf(const std::filesystem::path& definitionFile,
                  const std::filesystem::path& databaseFile, const std::string& key,
-                 const QString& parameter, const std::filesystem::path& pdfFile)
+                 const Limits& limits, const QString& parameter,
+                 const std::filesystem::path& pdfFile)
 {
-    writePdf(run(definitionFile, databaseFile, key, parameter), pdfFile);
+    writePdf(run(definitionFile, databaseFile, key, limits, parameter), pdfFile);
 }
 
 } // namespace vtr::report

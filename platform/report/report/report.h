@@ -2,6 +2,7 @@
 
 #include "report/definition.h"
 #include "report/error.h"
+#include "report/limits.h"
 
 #include <QDate>
 #include <QString>
@@ -48,15 +49,15 @@ struct Report
     const Table& mainTable() const { return tables.front(); }
 };
 
-// Runs the definition's queries on `connection`, which they cannot write to, and fills
-// its template. An empty `parameter` passes nothing: the definition's default, if any,
-// stands. A non-empty one must match the definition's parameter.
-Report run(const Definition& definition, const db::Connection& connection,
+// Runs the definition's queries on `connection`, which they cannot write to, within
+// `limits`, and fills its template. An empty `parameter` passes nothing: the definition's
+// default, if any, stands. A non-empty one must match the definition's parameter.
+Report run(const Definition& definition, const db::Connection& connection, const Limits& limits,
            const QString& parameter = {});
 
 // Loads the definition and runs it on a new read-only connection to the live file.
 Report run(const std::filesystem::path& definitionFile, const std::filesystem::path& databaseFile,
-           const std::string& key, const QString& parameter = {});
+           const std::string& key, const Limits& limits, const QString& parameter = {});
 
 // Lays the report out on the device's page layout, footer "Page n of m" on every page;
 // returns the number of pages. Needs a QGuiApplication.
@@ -70,6 +71,7 @@ void writeCsv(const Report& report, const std::filesystem::path& csvFile);
 // "offscreen" platform will do).
 void renderToPdf(const std::filesystem::path& definitionFile,
                  const std::filesystem::path& databaseFile, const std::string& key,
-                 const QString& parameter, const std::filesystem::path& pdfFile);
+                 const Limits& limits, const QString& parameter,
+                 const std::filesystem::path& pdfFile);
 
 } // namespace vtr::report

@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "report/format.h"
+#include "report/readguard.h"
 #include "report/render.h"
 
 #include <QHash>
@@ -93,53 +94,123 @@ std::vector<Group> groupRows(const Definition& definition, const Query& query, c
     return groups;
 }
 
-Table readTable(const Definition& definition, const Query& query, const db::Connection& connection,
-                const db::Value& parameter)
+// Runs a definition's queries under its limits; every refusal names the definition.
+class Reader
 {
-    Table table{query.name, {}, {}, {}};
-    try {
-        db::Statement statement = connection.prepare(query.sql.toStdString());
-        if (query.usesParameter)
-            statement.bind(":" + kParameterName.toStdString(), parameter);
-        std::vector<ColumnFormat> formats;
-        for (int i = 0; i < statement.columnCount(); ++i) {
-            table.columns.append(QString::fromStdString(statement.columnName(i)));
-            formats.push_back(query.format(table.columns.back()));
+public:
+    Reader(const Definition& definition, const db::Connection& connection, const Limits& limits)
+        : definition_(definition), connection_(connection), limits_(limits),
+          guard_(connection, limits)
+    {
+    }
+
+    // Every query is prepared before any is run, so a refused one stops the run before a
+    // row is read.
+    std::vector<Table> readAll(const db::Value& parameter)
+    {
+        std::vector<db::Statement> statements;
+        for (const Query& query : definition_.queries)
+            statements.push_back(prepare(query, parameter));
+        std::vector<Table> tables;
+        for (std::size_t i = 0; i < statements.size(); ++i)
+            tables.push_back(read(definition_.queries[i], statements[i]));
+        return tables;
+    }
+
+private:
+    db::Statement prepare(const Query& query, const db::Value& parameter) const
+    {
+        try {
+            db::Statement statement = connection_.prepare(query.sql.toStdString());
+            if (query.usesParameter)
+                statement.bind(":" + kParameterName.toStdString(), parameter);
+            return statement;
+        } catch (const db::Error& e) {
+            fail(query, e);
         }
-        while (statement.step()) {
-            QStringList row;
-            row.reserve(table.columns.size());
-            for (int i = 0; i < statement.columnCount(); ++i)
-                row.append(formatValue(statement.column(i), formats[static_cast<std::size_t>(i)]));
-            table.rows.push_back(std::move(row));
+    }
+
+    Table read(const Query& query, db::Statement& statement)
+    {
+        Table table{query.name, {}, {}, {}};
+        try {
+            std::vector<ColumnFormat> formats;
+            for (int i = 0; i < statement.columnCount(); ++i) {
+                table.columns.append(QString::fromStdString(statement.columnName(i)));
+                formats.push_back(query.format(table.columns.back()));
+            }
+            while (statement.step()) {
+                countRow(query);
+                QStringList row;
+                row.reserve(table.columns.size());
+                for (int i = 0; i < statement.columnCount(); ++i)
+                    row.append(
+                        formatValue(statement.column(i), formats[static_cast<std::size_t>(i)]));
+                table.rows.push_back(std::move(row));
+            }
+        } catch (const db::Error& e) {
+            fail(query, e);
         }
-    } catch (const db::Error& e) {
-        throw Error::inDefinition(definition.file,
+        if (!query.groupBy.isEmpty())
+            table.groups = groupRows(definition_, query, table);
+        return table;
+    }
+
+    void countRow(const Query& query)
+    {
+        if (++rowsRead_ <= limits_.maxRows)
+            return;
+        throw Error::inDefinition(definition_.file,
+                                  QStringLiteral("its queries read more than %1 rows, the most a "
+                                                 "report may lay out (%2); query \"%3\" was "
+                                                 "stopped")
+                                      .arg(limits_.maxRows)
+                                      .arg(QString::fromLatin1(kMaxRowsSetting), query.name));
+    }
+
+    [[noreturn]] void fail(const Query& query, const db::Error& e) const
+    {
+        if (!guard_.refusedColumn().isEmpty())
+            throw Error::inDefinition(definition_.file,
+                                      QStringLiteral("query \"%1\" reads %2, a column no report "
+                                                     "may read")
+                                          .arg(query.name, guard_.refusedColumn()));
+        if (guard_.timedOut())
+            throw Error::inDefinition(
+                definition_.file,
+                QStringLiteral("its queries took longer than %1 s, the most a report may take "
+                               "(%2); query \"%3\" was stopped")
+                    .arg(QString::number(static_cast<double>(limits_.maxTime.count()) / 1000))
+                    .arg(QString::fromLatin1(kMaxSecondsSetting), query.name));
+        throw Error::inDefinition(definition_.file,
                                   QStringLiteral("query \"%1\" failed: %2")
                                       .arg(query.name, QString::fromStdString(e.what())));
     }
-    if (!query.groupBy.isEmpty())
-        table.groups = groupRows(definition, query, table);
-    return table;
-}
+
+    const Definition& definition_;
+    const db::Connection& connection_;
+    const Limits& limits_;
+    ReadGuard guard_;
+    std::size_t rowsRead_ = 0;
+};
 
 } // namespace
 
-Report run(const Definition& definition, const db::Connection& connection, const QString& parameter)
+Report run(const Definition& definition, const db::Connection& connection, const Limits& limits,
+           const QString& parameter)
 {
     const BoundParameter bound = bindParameter(definition, parameter);
     Report report{definition, {}, {}, QDate::currentDate()};
     {
-        const QueryOnly guard(connection);
-        for (const Query& query : definition.queries)
-            report.tables.push_back(readTable(definition, query, connection, bound.value));
+        const QueryOnly queryOnly(connection);
+        report.tables = Reader(definition, connection, limits).readAll(bound.value);
     }
     report.html = renderHtml(definition, report.tables, bound.text, report.printed);
     return report;
 }
 
 Report run(const std::filesystem::path& definitionFile, const std::filesystem::path& databaseFile,
-           const std::string& key, const QString& parameter)
+           const std::string& key, const Limits& limits, const QString& parameter)
 {
     const Definition definition = loadDefinition(definitionFile);
     db::Connection connection;
@@ -151,7 +222,7 @@ Report run(const std::filesystem::path& definitionFile, const std::filesystem::p
                                       .arg(QString::fromStdString(databaseFile.string()),
                                            QString::fromStdString(e.what())));
     }
-    return run(definition, connection, parameter);
+    return run(definition, connection, limits, parameter);
 }
 
 } // namespace vtr::report
