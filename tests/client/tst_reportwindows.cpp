@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace vtr;
 using client::frmmnurpt;
@@ -139,6 +142,92 @@ private slots:
         QVERIFY2(desk.messages().front().startsWith(prefix + fault),
                  qPrintable(desk.messages().front()));
         QVERIFY(desk.program.dbconn.isOpen());
+    }
+
+    void refusedStartOfDayEndsInAMessageAndTheMenuRunsOn_data()
+    {
+        QTest::addColumn<QString>("sql"); // empty: sod.rpt is a FIFO
+        QTest::addColumn<QString>("templateFile");
+        QTest::addColumn<QByteArray>("maxRows");
+        QTest::addColumn<QByteArray>("seconds");
+        QTest::addColumn<QString>("fault");
+        const QString endless = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) ";
+        QTest::newRow("fifo") << ""
+                              << "" << QByteArray() << QByteArray()
+                              << "the file is not a regular file";
+        QTest::newRow("key file as template")
+            << "SELECT 1"
+            << "../vtrdb.key" << QByteArray() << QByteArray()
+            << "\"templateFile\" names \"../vtrdb.key\"; it must be the name of a file beside "
+               "the definition, without a folder";
+        QTest::newRow("password") << "SELECT login, password FROM userinfo"
+                                  << "sod.html" << QByteArray() << QByteArray()
+                                  << "query \"items\" reads userinfo.password, a column no "
+                                     "report may read";
+        QTest::newRow("endless rows")
+            << endless + "SELECT x FROM n"
+            << "sod.html" << QByteArray("5") << QByteArray()
+            << "its queries read more than 5 rows, the most a report may lay out "
+               "(VTR_REPORT_MAX_ROWS); query \"items\" was stopped";
+        QTest::newRow("endless time")
+            << endless + "SELECT count(*) FROM n"
+            << "sod.html" << QByteArray() << QByteArray("1")
+            << "its queries took longer than 1 s, the most a report may take "
+               "(VTR_REPORT_SECONDS); query \"items\" was stopped";
+    }
+
+    // A start of day the report limits refuse is a message; it leaves sodrpt as it was and
+    // the menu usable, and the shipped report runs from it next.
+    void refusedStartOfDayEndsInAMessageAndTheMenuRunsOn()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, templateFile);
+        QFETCH(QByteArray, maxRows);
+        QFETCH(QByteArray, seconds);
+        QFETCH(QString, fault);
+        ReportDesk desk;
+        desk.elsewhere().execute("INSERT INTO sodrpt (tracking_id, grouping) VALUES (10009, 2)");
+        const QString sod = QDir(desk.program.platform().installFolder).filePath("sod.rpt");
+        QVERIFY(QFile::rename(sod, sod + ".shipped"));
+        if (sql.isEmpty()) {
+            QCOMPARE(::mkfifo(sod.toLocal8Bit().constData(), 0600), 0);
+        } else {
+            QFile out(sod);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QStringLiteral(R"({"title": "Start Of Day", "templateFile": "%1",
+                                         "queries": [{"name": "items", "sql": "%2"}]})")
+                          .arg(templateFile, sql)
+                          .toUtf8());
+        }
+        qputenv("VTR_REPORT_MAX_ROWS", maxRows);
+        qputenv("VTR_REPORT_SECONDS", seconds);
+        const auto restore = qScopeGuard([] {
+            qunsetenv("VTR_REPORT_MAX_ROWS");
+            qunsetenv("VTR_REPORT_SECONDS");
+        });
+        frmmnurpt reports(desk.program);
+        reports.show();
+        {
+            const ModalSteps unexpected({[](QWidget& window) {
+                window.close();
+                QFAIL("a report window opened");
+            }});
+            QTest::mouseClick(reports.cmdbutton[kStartOfDay], Qt::LeftButton);
+        }
+
+        QCOMPARE(desk.messages(), QStringList("Report | critical | The report could not be shown. "
+                                              "Report definition \"" +
+                                              sod + "\": " + fault));
+        QCOMPARE(desk.sodrows(), (std::vector<std::pair<int, int>>{{10009, 2}}));
+        QVERIFY(reports.isVisible());
+
+        QVERIFY(QFile::remove(sod));
+        QVERIFY(QFile::rename(sod + ".shipped", sod));
+        std::optional<ShownReport> shown;
+        const ModalSteps steps({test::reportStep(shown)});
+        QTest::mouseClick(reports.cmdbutton[kStartOfDay], Qt::LeftButton);
+        QVERIFY(shown);
+        QCOMPARE(desk.messages().size(), 1);
     }
 
     void menuOpensAndClosesThroughItsExit()
