@@ -27,7 +27,7 @@ using namespace vtr;
 constexpr const char* kUsage = "usage: vtrtool create FOLDER [--admin-password-file FILE]\n"
                                "       vtrtool demo FOLDER [--records N] [--admin-password-file "
                                "FILE] [--user-passwords-file FILE]\n"
-                               "       vtrtool check FILE\n"
+                               "       vtrtool check FILE [--verbose]\n"
                                "       vtrtool unlock FILE [--yes]\n"
                                "       vtrtool compact FILE\n"
                                "       vtrtool report FILE REPORT [--param VALUE] --pdf OUT\n"
@@ -121,14 +121,21 @@ int makeDemo(const Arguments& a)
     return 0;
 }
 
+// A refused file gets one line of reason; --verbose adds the engine's own words.
 int check(const Arguments& a)
 {
-    const auto connection = db::Connection::open(a.path, db::databaseKey());
-    const auto rows = connection.query("PRAGMA quick_check");
-    const bool ok = rows.size() == 1 && rows.front().front().toText() == "ok";
-    for (const auto& row : rows)
-        std::cout << row.front().toText() << '\n';
-    return ok ? 0 : 1;
+    try {
+        const std::string key = db::databaseKey();
+        const auto connection = db::Connection::open(a.path, key);
+        connection.verifyPages(key);
+    } catch (const db::Error& e) {
+        std::cerr << "vtrtool: " << e.reason() << '\n';
+        if (a.option("--verbose") && !e.detail().empty())
+            std::cerr << e.detail() << '\n';
+        return 1;
+    }
+    std::cout << "ok\n";
+    return 0;
 }
 
 bool confirmed()
@@ -211,6 +218,7 @@ int renderReport(std::vector<std::string> args, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    db::reportFileSizeLimitAsFull();
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         const std::string command = args.empty() ? "" : args[0];
@@ -219,7 +227,7 @@ int main(int argc, char** argv)
         if (command == "demo")
             return makeDemo(parse(args, {}));
         if (command == "check")
-            return check(parse(args, {}));
+            return check(parse(args, {"--verbose"}));
         if (command == "unlock")
             return unlock(parse(args, {"--yes"}));
         if (command == "compact")

@@ -162,10 +162,12 @@ void frmmenu::logout()
                      willClose});
     } catch (const std::exception& e) {
         // The program ends regardless; the administrator can release the account.
-        program_.message(this, {program_.identity().name, common::MessageIcon::Critical,
-                                QStringLiteral("The log-out could not be recorded (%1)")
-                                        .arg(QString::fromUtf8(e.what())) +
-                                    willClose});
+        program_.message(
+            this,
+            {program_.identity().name, common::MessageIcon::Critical,
+             QStringLiteral("The log-out could not be recorded: %1").arg(common::reasonline(e)) +
+                 willClose,
+             QMessageBox::Ok, QString::fromUtf8(e.what())});
     }
 }
 

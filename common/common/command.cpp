@@ -6,10 +6,45 @@
 
 namespace vtr::common {
 
+QString reasonline(const std::exception& error)
+{
+    const auto* dbError = dynamic_cast<const db::Error*>(&error);
+    QString line = QString::fromStdString(dbError != nullptr ? dbError->reason() : error.what());
+    if (!line.isEmpty())
+        line[0] = line[0].toUpper();
+    return line.endsWith(QLatin1Char('.')) ? line.chopped(1) : line;
+}
+
+namespace {
+
+// Storage that refuses writes: the title says which, the reason says what to do.
+QString storagetitle(db::ErrorKind kind)
+{
+    switch (kind) {
+    case db::ErrorKind::ReadOnly:
+        return QStringLiteral("Database Write-Protected");
+    case db::ErrorKind::FolderReadOnly:
+        return QStringLiteral("Database Folder Read-Only");
+    case db::ErrorKind::Moved:
+        return QStringLiteral("Database Moved");
+    case db::ErrorKind::Full:
+        return QStringLiteral("Disk Full");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
 Message failuremessage(const std::exception& error)
 {
     const auto* dbError = dynamic_cast<const db::Error*>(&error);
     const db::ErrorKind kind = dbError != nullptr ? dbError->kind() : db::ErrorKind::Other;
+    const QString details = QString::fromStdString(error.what());
+    if (const QString title = storagetitle(kind); !title.isEmpty())
+        return {title, MessageIcon::Exclamation,
+                QStringLiteral("Nothing was saved. ") + reasonline(error) + QLatin1Char('.'),
+                QMessageBox::Ok, details};
     switch (kind) {
     case db::ErrorKind::Conflict:
         return {QStringLiteral("Record Changed"), MessageIcon::Exclamation,
@@ -26,7 +61,7 @@ Message failuremessage(const std::exception& error)
     default:
         return {QStringLiteral("Database Error"), MessageIcon::Critical,
                 QStringLiteral("The database could not carry out this command."), QMessageBox::Ok,
-                QString::fromStdString(error.what())};
+                details};
     }
 }
 

@@ -15,6 +15,10 @@ class Program;
 // deleted the record meanwhile, the file stayed busy, or anything else with its reason.
 Message failuremessage(const std::exception& error);
 
+// One plain line, without a full stop, saying why `error` happened, for a message's text:
+// never SQL or the engine's words, which belong behind the details button.
+QString reasonline(const std::exception& error);
+
 // Runs one command of a window. A failure is shown over `parent` and gives false; the
 // window stays as the command left it.
 bool runcommand(const Program& program, QWidget* parent, const std::function<void()>& command);

@@ -1,5 +1,6 @@
 #include "common/program.h"
 
+#include "common/command.h"
 #include "common/inifile.h"
 
 #include "db/error.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,6 +25,15 @@ void setReason(QString* reason, const QString& text)
 {
     if (reason != nullptr)
         *reason = text;
+}
+
+// A folder or a looping link under the database's name is there, but is no database file:
+// the connection says so rather than calling it missing.
+bool namedButNoFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.fileName() == kDatabaseFileName &&
+           (info.isDir() || (info.isSymLink() && !info.exists()));
 }
 
 } // namespace
@@ -55,7 +66,7 @@ std::string Program::databaseKey() const
     return db::databaseKey(toPath(platform_.installFolder));
 }
 
-bool Program::opendatabase(QString* reason)
+bool Program::opendatabase(QString* reason, QString* details)
 {
     closedatabase();
     try {
@@ -68,7 +79,8 @@ bool Program::opendatabase(QString* reason)
         dbconn = db::Connection::open(toPath(dbpath), databaseKey());
         return dbconn.isOpen();
     } catch (const std::exception& e) {
-        setReason(reason, QString::fromStdString(e.what()));
+        setReason(reason, reasonline(e));
+        setReason(details, QString::fromStdString(e.what()));
         return false;
     }
 }
@@ -85,21 +97,28 @@ void Program::openfromini(QWidget* parent)
                              QString::fromStdString(e.what()) + willClose});
         return;
     }
-    if (fileNameOnDisk(line) != kDatabaseFileName) {
+    if (fileNameOnDisk(line) != kDatabaseFileName && !namedButNoFile(line)) {
         stopStartup(parent, {QStringLiteral("Database is missing"), MessageIcon::Exclamation,
                              QStringLiteral("The system database cannot be found at ") + line +
                                  QStringLiteral(". VTR administrator will now close")});
         return;
     }
+    opennamed(line, parent);
+}
+
+void Program::opennamed(const QString& line, QWidget* parent)
+{
     try {
-        dbconn = db::Connection::open(toPath(line), databaseKey());
+        const std::string key = databaseKey();
+        dbconn = db::Connection::open(toPath(line), key);
         // Damage anywhere in the file is refused here rather than in the middle of a day's work.
-        dbconn.verifyPages();
+        dbconn.verifyPages(key);
     } catch (const db::Error& e) {
         dbconn.close();
         stopStartup(parent, {identity_.name, MessageIcon::Critical,
                              QStringLiteral("There is a problem with the system database, please "
-                                            "check the system database"),
+                                            "check the system database\n") +
+                                 reasonline(e) + QLatin1Char('.'),
                              QMessageBox::Ok, QString::fromStdString(e.what())});
     }
 }

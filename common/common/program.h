@@ -53,9 +53,9 @@ public:
     QString findresult;  // what the find window chose; empty when nothing
     QString currentuser; // client: the login of the logged-in user
 
-    // Opens `dbpath` as the one connection. False, with the reason, when the file is not
-    // named exactly "VTR.mdb" or cannot be opened; never throws.
-    bool opendatabase(QString* reason = nullptr);
+    // Opens `dbpath` as the one connection. False, with a one-line reason and the engine's
+    // full words, when the file is not named exactly "VTR.mdb" or cannot be opened; never throws.
+    bool opendatabase(QString* reason = nullptr, QString* details = nullptr);
     // Opens the file named on line 1 of the initialisation file. On failure it tells the
     // user, clears startok and closes every window.
     void openfromini(QWidget* parent = nullptr);
@@ -72,6 +72,7 @@ public:
 
 private:
     void stopStartup(QWidget* parent, const Message& message);
+    void opennamed(const QString& line, QWidget* parent);
 
     ProgramIdentity identity_;
     Platform platform_;

@@ -1,5 +1,6 @@
 #include "common/startup.h"
 
+#include "common/command.h"
 #include "common/frmfirstrun.h"
 #include "common/frmgetfile.h"
 #include "common/frmsplash.h"
@@ -38,11 +39,13 @@ void locatedatabase(Program& program, frmsplash& splash)
         return;
     }
     QString reason;
-    if (!program.opendatabase(&reason)) {
+    QString details;
+    if (!program.opendatabase(&reason, &details)) {
         stop(program, splash,
              {QStringLiteral("Corrupt Database"), MessageIcon::Exclamation,
-              QStringLiteral("The Vantrel database cannot open") + willClose(program),
-              QMessageBox::Ok, reason});
+              QStringLiteral("The Vantrel database cannot open") + willClose(program) +
+                  QLatin1Char('\n') + reason + QLatin1Char('.'),
+              QMessageBox::Ok, details});
         return;
     }
     try {
@@ -104,10 +107,11 @@ bool startup(Program& program, const StartupSteps& steps)
     try {
         runSequence(program, splash, steps);
     } catch (const std::exception& e) {
-        // Whatever the steps did not foresee still ends the program in order, with its reason.
+        // Whatever the steps did not foresee still ends the program in order, with its reason;
+        // the engine's words stay behind the details button.
         stop(program, splash,
-             {program.identity().name, MessageIcon::Critical,
-              QString::fromStdString(e.what()) + willClose(program)});
+             {program.identity().name, MessageIcon::Critical, reasonline(e) + willClose(program),
+              QMessageBox::Ok, QString::fromStdString(e.what())});
     }
     if (program.startok)
         steps.mainmenu(program);

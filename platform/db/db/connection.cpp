@@ -1,7 +1,10 @@
 #include "db/connection.h"
 
+#include "db/pagecheck.h"
+
 #include <sqlite3.h>
 
+#include <unistd.h>
 #include <utility>
 
 namespace vtr::db {
@@ -99,7 +102,7 @@ bool Statement::step()
     const std::string detail = sqlite3_errmsg(db_);
     // Reset before the error leaves, or the statement keeps the file locked.
     sqlite3_reset(stmt_);
-    throwSqlite(resultCode(db_, rc), detail, "\"" + sql + "\" failed");
+    throwSqlite(writeResultCode(db_, rc), detail, "\"" + sql + "\" failed");
 }
 
 void Statement::reset()
@@ -211,7 +214,17 @@ void Connection::applyKey(const std::string& key) const
                     "The database engine is not SQLCipher; files would not be encrypted");
 }
 
-void Connection::verify() const
+// How much of the file is damaged, in a person's words.
+std::string Connection::damage(const std::string& key) const
+{
+    const PageCount pages = countDamagedPages(path_, key, kPageSize);
+    if (pages.damaged == 0)
+        return "its pages are sound but do not fit together";
+    return std::to_string(pages.damaged) + " of " + std::to_string(pages.total) +
+           " pages fail their checks";
+}
+
+void Connection::verify(const std::string& key) const
 {
     const std::string where = path_.string();
     std::int64_t objects = 0;
@@ -221,31 +234,60 @@ void Connection::verify() const
         const std::string reason =
             e.kind() == ErrorKind::NotADatabase
                 ? "it is not a database, or it was made with another key"
-                : (e.kind() == ErrorKind::Damaged ? "the file is damaged" : e.what());
-        throw Error(e.kind(), where + " cannot be opened: " + reason, e.code(), e.extendedCode());
+                : (e.kind() == ErrorKind::Damaged ? "it is damaged: " + damage(key) : e.reason());
+        throw Error(e.kind(), where + " cannot be opened: " + reason, e.code(), e.extendedCode(),
+                    e.detail());
     }
+    // The engine takes a file shorter than one page for an empty database.
+    std::error_code ec;
+    if (objects == 0 && std::filesystem::file_size(path_, ec) < kPageSize)
+        throw Error(ErrorKind::NotADatabase, where + " cannot be opened: it is not a database");
     if (objects == 0)
         throw Error(ErrorKind::EmptyFile, where + " is empty; it is not a Vantrel database");
     if (schemaMarker() != kSchemaMarker)
         throw Error(ErrorKind::NotVantrel, where + " is a database, but not a Vantrel database");
 }
 
+// A file the engine opened read-only, or a folder where its journal cannot be made, would
+// refuse the first write of the day: say so before anyone starts work.
+void Connection::verifyWritable() const
+{
+    const std::string where = path_.string();
+    if (sqlite3_db_readonly(db_, "main") == 1)
+        throw Error(ErrorKind::ReadOnly,
+                    where + " is write-protected; ask whoever looks after the shared folder to "
+                            "allow writing to it");
+    const std::filesystem::path folder = path_.has_parent_path() ? path_.parent_path() : ".";
+    if (access(folder.c_str(), W_OK) != 0)
+        throw Error(ErrorKind::FolderReadOnly,
+                    "The folder " + folder.string() +
+                        " is read-only; ask whoever looks after the shared folder for write "
+                        "access to it");
+}
+
 Connection Connection::open(const std::filesystem::path& file, const std::string& key,
                             OpenMode mode)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec))
+    const auto status = std::filesystem::status(file, ec);
+    // A symbolic link that loops has no status: it exists, but names no file.
+    const bool named = std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+    if (!std::filesystem::exists(status) && !named)
         throw Error(ErrorKind::CannotOpen,
                     "The database file " + file.string() + " does not exist");
+    if (!std::filesystem::is_regular_file(status))
+        throw Error(ErrorKind::NotADatabase, file.string() + " is not a database file");
     if (std::filesystem::file_size(file, ec) == 0 && !ec)
         throw Error(ErrorKind::EmptyFile,
                     file.string() + " is empty; it is not a Vantrel database");
     const int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     Connection connection = openRaw(file, flags, mode);
     connection.applyKey(key);
-    connection.verify();
-    if (mode == OpenMode::ReadWrite)
+    connection.verify(key);
+    if (mode == OpenMode::ReadWrite) {
+        connection.verifyWritable();
         connection.executeScript("PRAGMA journal_mode = DELETE");
+    }
     return connection;
 }
 
@@ -302,20 +344,23 @@ void Connection::executeScript(std::string_view sql) const
     if (rc != SQLITE_OK) {
         const std::string detail = message != nullptr ? message : sqlite3_errstr(rc);
         sqlite3_free(message);
-        throwSqlite(resultCode(db_, rc), detail, "\"" + std::string(sql) + "\" failed");
+        throwSqlite(writeResultCode(db_, rc), detail, "\"" + std::string(sql) + "\" failed");
     }
 }
 
-void Connection::verifyPages() const
+void Connection::verifyPages(const std::string& key) const
 {
     std::string problem;
     try {
-        problem = scalar("PRAGMA quick_check").toText();
+        for (const Row& row : query("PRAGMA quick_check"))
+            problem += (problem.empty() ? "" : "\n") + row.front().toText();
     } catch (const Error& e) {
-        problem = e.what();
+        problem = e.detail().empty() ? e.what() : e.detail();
     }
-    if (problem != "ok")
-        throw Error(ErrorKind::Damaged, path_.string() + " is damaged: " + problem);
+    if (problem == "ok")
+        return;
+    throw Error(ErrorKind::Damaged, path_.string() + " is damaged: " + damage(key), SQLITE_CORRUPT,
+                SQLITE_CORRUPT, problem);
 }
 
 int Connection::schemaMarker() const

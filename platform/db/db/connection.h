@@ -87,8 +87,9 @@ public:
     // Runs statements without parameters, such as pragmas and table definitions.
     void executeScript(std::string_view sql) const;
 
-    // Reads every page and refuses the file as damaged when any fails its checks.
-    void verifyPages() const;
+    // Reads every page and refuses the file as damaged when any fails its checks, saying how
+    // many pages do; the check's own lines are the error's detail.
+    void verifyPages(const std::string& key) const;
 
     int schemaMarker() const;
     void setSchemaMarker(int marker) const;
@@ -102,7 +103,9 @@ private:
     Connection(sqlite3* db, std::filesystem::path path, OpenMode mode);
     static Connection openRaw(const std::filesystem::path& file, int flags, OpenMode mode);
     void applyKey(const std::string& key) const;
-    void verify() const;
+    void verify(const std::string& key) const;
+    std::string damage(const std::string& key) const;
+    void verifyWritable() const;
 
     sqlite3* db_ = nullptr;
     std::filesystem::path path_;

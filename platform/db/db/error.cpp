@@ -3,19 +3,29 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace vtr::db {
 
-Error::Error(ErrorKind kind, const std::string& message, int code, int extendedCode)
-    : std::runtime_error(message), kind_(kind), code_(code), extendedCode_(extendedCode)
+Error::Error(ErrorKind kind, const std::string& reason, int code, int extendedCode,
+             const std::string& detail)
+    : std::runtime_error(detail.empty() ? reason : reason + " (" + detail + ")"), kind_(kind),
+      code_(code), extendedCode_(extendedCode), reason_(reason), detail_(detail)
 {
 }
 
 namespace {
 
-ErrorKind kindOf(int primary)
+// Newer engines name this code; ours reports a journal that cannot be made as CANTOPEN.
+constexpr int kReadOnlyDirectory = SQLITE_READONLY | (6 << 8);
+
+ErrorKind kindOf(int extended)
 {
-    switch (primary) {
+    if (extended == SQLITE_READONLY_DBMOVED)
+        return ErrorKind::Moved;
+    if (extended == kReadOnlyDirectory)
+        return ErrorKind::FolderReadOnly;
+    switch (extended & 0xff) {
     case SQLITE_NOTADB:
         return ErrorKind::NotADatabase;
     case SQLITE_CORRUPT:
@@ -46,12 +56,24 @@ std::string plainText(ErrorKind kind)
         return "the database file is damaged";
     case ErrorKind::Busy:
         return "the database is busy at another workstation; please try again";
+    case ErrorKind::Constraint:
+        return "the values break a rule of the database";
     case ErrorKind::ReadOnly:
-        return "the database cannot be written";
+        return "the database cannot be written: the file is write-protected; ask whoever looks "
+               "after the shared folder to allow writing to it";
+    case ErrorKind::FolderReadOnly:
+        return "the database cannot be written: its folder is read-only; ask whoever looks after "
+               "the shared folder for write access to it";
+    case ErrorKind::Moved:
+        return "the database file was moved or deleted while in use; put it back in its place "
+               "and start the program again";
     case ErrorKind::Full:
-        return "there is no space left for the database";
+        return "there is no space left for the database; free some space on its disk and try "
+               "again";
+    case ErrorKind::CannotOpen:
+        return "the database file cannot be opened";
     default:
-        return {};
+        return "the database refused the command";
     }
 }
 
@@ -59,11 +81,8 @@ std::string plainText(ErrorKind kind)
 
 void throwSqlite(int extendedCode, const std::string& detail, const std::string& context)
 {
-    const int primary = extendedCode & 0xff;
-    const ErrorKind kind = kindOf(primary);
-    const std::string text = plainText(kind);
-    throw Error(kind, context + ": " + (text.empty() ? detail : text + " (" + detail + ")"),
-                primary, extendedCode);
+    const ErrorKind kind = kindOf(extendedCode);
+    throw Error(kind, plainText(kind), extendedCode & 0xff, extendedCode, context + ": " + detail);
 }
 
 int resultCode(sqlite3* db, int rc)
@@ -71,6 +90,18 @@ int resultCode(sqlite3* db, int rc)
     const int error = sqlite3_system_errno(db);
     const bool space = error == ENOSPC || error == EDQUOT || error == EFBIG;
     return (rc & 0xff) == SQLITE_IOERR && space ? SQLITE_FULL : rc;
+}
+
+int writeResultCode(sqlite3* db, int rc)
+{
+    const int error = sqlite3_system_errno(db);
+    const bool refused = error == EROFS || error == EACCES || error == EPERM;
+    return (rc & 0xff) == SQLITE_CANTOPEN && refused ? kReadOnlyDirectory : resultCode(db, rc);
+}
+
+void reportFileSizeLimitAsFull()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void throwSqlite(sqlite3* db, int rc, const std::string& context)
