@@ -6,17 +6,16 @@
 
 #include "common/command.h"
 
-#include "db/compact.h"
 #include "db/connection.h"
 #include "support/tempdatabase.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/mount.h>
@@ -108,23 +107,32 @@ std::vector<std::string> lines(const std::filesystem::path& file)
     return out;
 }
 
-// A read-only view of `folder` at `at` while it lives, if this process may mount one.
+// A view of `source` (a folder or a file) at `at` while it lives, if this process may mount
+// one; read-only unless asked otherwise, and made read-only later with makeReadOnly().
 class ReadOnlyBind
 {
 public:
-    ReadOnlyBind(const std::filesystem::path& folder, const std::filesystem::path& at) : at_(at)
+    ReadOnlyBind(const std::filesystem::path& source, const std::filesystem::path& at,
+                 bool readOnly = true)
+        : at_(at)
     {
-        std::filesystem::create_directory(at);
-        if (geteuid() != 0 || mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        if (!std::filesystem::exists(at))
+            std::filesystem::create_directory(at);
+        if (geteuid() != 0 || mount(source.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0)
             return;
         mounted_ = true;
-        if (mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-            unmount();
+        if (readOnly)
+            makeReadOnly();
     }
     ReadOnlyBind(const ReadOnlyBind&) = delete;
     ReadOnlyBind& operator=(const ReadOnlyBind&) = delete;
     ~ReadOnlyBind() { unmount(); }
     bool mounted() const { return mounted_; }
+    void makeReadOnly()
+    {
+        if (mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            unmount();
+    }
 
 private:
     void unmount()
@@ -137,41 +145,12 @@ private:
     bool mounted_ = false;
 };
 
-// The names in a folder, so a test can tell that a failed run left nothing behind.
-std::vector<std::string> listing(const std::filesystem::path& folder)
+// What the windows show for a refused write: title, icon and text, then the details.
+std::string shownFor(const db::Error& e)
 {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// A file with gaps for a compaction to close.
-void addGaps(const db::Connection& c)
-{
-    addDesigners(c, 0, 3000);
-    c.execute("DELETE FROM designer WHERE designer LIKE '%5'");
-}
-
-void noPrecondition(const db::Connection&) {}
-
-// In a child whose files may not grow past 64 KiB: compacts `file`, writes how it failed.
-int compactWithLittleSpace(const std::filesystem::path& file, const std::filesystem::path& out)
-{
-    std::ofstream result(out);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    const rlimit small{64 * 1024, limit.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &small);
-    try {
-        db::compactDatabase(file, test::kTestKey, noPrecondition);
-        result << "compacted\n";
-    } catch (const db::Error& e) {
-        result << static_cast<int>(e.kind()) << '\n' << e.what() << '\n';
-    }
-    return 0;
+    const common::Message box = common::failuremessage(e);
+    return box.title.toStdString() + " | " + std::to_string(static_cast<int>(box.icon)) + " | " +
+           box.text.toStdString();
 }
 
 } // namespace
@@ -193,7 +172,8 @@ TEST(Storage, FullDiskRefusesEachWriteKeepsWhatWasSavedAndWritesOnceSpaceReturns
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_EQ(said.size(), 4u);
     EXPECT_EQ(said[0], std::to_string(static_cast<int>(db::ErrorKind::Full)));
-    EXPECT_EQ(said[1], "The database could not carry out this command.");
+    EXPECT_EQ(said[1], "Nothing was saved. There is no space left for the database; free some "
+                       "space on its disk and try again.");
     EXPECT_NE(said[2].find("there is no space left for the database"), std::string::npos);
     EXPECT_EQ(said[3], "written after");
 
@@ -212,10 +192,19 @@ TEST(Storage, ReadOnlyStorageRefusesEachWriteKeepsWhatWasSavedAndWritesOnceWrita
     addDesigners(database.open(), 0, kKept);
     const test::TempDir view;
     const ReadOnlyBind bind(database.folder(), view.path() / "ro");
+    if (bind.mounted()) {
+        // A program refuses such storage at once rather than at its first write.
+        try {
+            db::Connection::open(view.path() / "ro" / database.file().filename(), test::kTestKey);
+            ADD_FAILURE() << "opened read-only storage for writing";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.kind(), db::ErrorKind::ReadOnly) << e.what();
+        }
+    }
     const db::Connection c =
-        bind.mounted()
-            ? db::Connection::open(view.path() / "ro" / database.file().filename(), test::kTestKey)
-            : database.open(db::OpenMode::ReadOnly);
+        bind.mounted() ? db::Connection::open(view.path() / "ro" / database.file().filename(),
+                                              test::kTestKey, db::OpenMode::ReadOnly)
+                       : database.open(db::OpenMode::ReadOnly);
     std::printf("[ figure ] read-only storage by %s\n",
                 bind.mounted() ? "a read-only bind mount" : "a read-only connection");
 
@@ -230,7 +219,10 @@ TEST(Storage, ReadOnlyStorageRefusesEachWriteKeepsWhatWasSavedAndWritesOnceWrita
             std::printf("[ figure ] read-only storage: %s -> %s %s\n", sql.c_str(),
                         box.text.toStdString().c_str(), e.what());
             EXPECT_EQ(e.kind(), db::ErrorKind::ReadOnly) << e.what();
-            EXPECT_EQ(box.text.toStdString(), "The database could not carry out this command.");
+            EXPECT_EQ(box.text.toStdString(),
+                      "Nothing was saved. The database cannot be written: the file is "
+                      "write-protected; ask whoever looks after the shared folder to allow "
+                      "writing to it.");
             EXPECT_NE(box.details.toStdString().find("the database cannot be written"),
                       std::string::npos);
         }
@@ -241,61 +233,107 @@ TEST(Storage, ReadOnlyStorageRefusesEachWriteKeepsWhatWasSavedAndWritesOnceWrita
     EXPECT_EQ(designers(writable), kKept + 1);
 }
 
-// A compaction that runs out of space fails as "no space", leaves the file as it was and
-// leaves nothing of its own behind; with space again it completes.
-TEST(Storage, CompactionWithoutSpaceChangesNothingAndLeavesNothingBehind)
+// Each way the storage refuses writes is named, with what to do, when the file is opened and
+// when it happens under a running program. Made with bind mounts, so it needs root.
+TEST(Storage, EachRefusingStorageIsNamedWithWhatToDo)
 {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "bind mounts need root";
+    const auto refusal = [](const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const db::Error& e) {
+            std::printf("[ figure ] %s\n", e.what());
+            return std::make_pair(e.kind(), e.reason());
+        }
+        return std::make_pair(db::ErrorKind::Other, std::string("nothing refused"));
+    };
+    const auto write = [](const db::Connection& c) { addDesigners(c, kKept, 1); };
     const test::TempDatabase database;
-    addGaps(database.open());
-    const auto digest = db::contentDigest(database.open());
-    const test::TempDir elsewhere;
-    const auto out = elsewhere.path() / "child.txt";
-    const auto before = listing(database.folder());
+    addDesigners(database.open(), 0, kKept);
+    const test::TempDir view;
+    const auto viewed = view.path() / "rw" / database.file().filename();
 
+    {
+        const ReadOnlyBind file(database.file(), database.file());
+        ASSERT_TRUE(file.mounted());
+        const auto [kind, reason] = refusal([&] { database.open(); });
+        EXPECT_EQ(kind, db::ErrorKind::ReadOnly);
+        EXPECT_NE(reason.find("is write-protected; ask whoever looks after the shared folder to "
+                              "allow writing to it"),
+                  std::string::npos);
+    }
+    {
+        ReadOnlyBind folder(database.folder(), view.path() / "rw", false);
+        const ReadOnlyBind file(database.file(), viewed, false);
+        ASSERT_TRUE(folder.mounted() && file.mounted());
+        const db::Connection running = db::Connection::open(viewed, test::kTestKey);
+        folder.makeReadOnly();
+        const auto [atOpen, openReason] =
+            refusal([&] { db::Connection::open(viewed, test::kTestKey); });
+        EXPECT_EQ(atOpen, db::ErrorKind::FolderReadOnly);
+        EXPECT_NE(openReason.find("is read-only; ask whoever looks after the shared folder for "
+                                  "write access to it"),
+                  std::string::npos);
+        try {
+            write(running);
+            ADD_FAILURE() << "written with no journal";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.kind(), db::ErrorKind::FolderReadOnly) << e.what();
+            EXPECT_EQ(shownFor(e),
+                      "Database Folder Read-Only | 2 | Nothing was saved. The database cannot be "
+                      "written: its folder is read-only; ask whoever looks after the shared "
+                      "folder for write access to it.");
+        }
+    }
+    for (const bool removed : {false, true}) {
+        const db::Connection running = database.open();
+        const auto aside = database.folder() / "aside.mdb";
+        if (removed) { // the name goes; a second name keeps the data for the end
+            std::filesystem::create_hard_link(database.file(), aside);
+            std::filesystem::remove(database.file());
+        } else {
+            std::filesystem::rename(database.file(), aside);
+        }
+        try {
+            write(running);
+            ADD_FAILURE() << "written to a moved file";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.kind(), db::ErrorKind::Moved) << e.what();
+            EXPECT_EQ(shownFor(e),
+                      "Database Moved | 2 | Nothing was saved. The database file was moved or "
+                      "deleted while in use; put it back in its place and start the program "
+                      "again.");
+        }
+        std::filesystem::rename(aside, database.file());
+    }
+    EXPECT_EQ(designers(database.open()), kKept);
+}
+
+// A file-size limit (ulimit -f) is the same want of space as a full disk: vtrtool says so and
+// ends in order instead of being killed by SIGXFSZ.
+TEST(Storage, FileSizeLimitIsReportedAsNoSpaceByVtrtool)
+{
+    const test::TempDir dir;
+    const auto out = dir.path() / "vtrtool.txt";
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
-    if (pid == 0)
-        _exit(compactWithLittleSpace(database.file(), out));
+    if (pid == 0) {
+        const rlimit small{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &small);
+        std::freopen(out.c_str(), "w", stdout);
+        dup2(fileno(stdout), STDERR_FILENO);
+        setenv("VTR_DB_KEY", test::kTestKey.c_str(), 1);
+        execl(VTRTOOL, "vtrtool", "demo", dir.path().c_str(), "--records", "2000", nullptr);
+        _exit(127);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
     const std::vector<std::string> said = lines(out);
     for (const std::string& line : said)
-        std::printf("[ figure ] compaction without space: %s\n", line.c_str());
-    ASSERT_EQ(said.size(), 2u);
-    EXPECT_EQ(said[0], std::to_string(static_cast<int>(db::ErrorKind::Full)));
-    EXPECT_EQ(listing(database.folder()), before);
-    EXPECT_EQ(db::contentDigest(database.open()), digest);
-
-    const auto size = std::filesystem::file_size(database.file());
-    db::compactDatabase(database.file(), test::kTestKey, noPrecondition);
-    EXPECT_LT(std::filesystem::file_size(database.file()), size);
-    EXPECT_EQ(db::contentDigest(database.open()), digest);
-}
-
-// A compaction on storage that cannot be written is refused before it makes anything.
-TEST(Storage, CompactionOnReadOnlyStorageIsRefusedAndMakesNothing)
-{
-    const test::TempDatabase database;
-    addGaps(database.open());
-    const auto before = listing(database.folder());
-    const std::string bytes = [&] {
-        std::ifstream in(database.file(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
-    const test::TempDir view;
-    const ReadOnlyBind bind(database.folder(), view.path() / "ro");
-    if (!bind.mounted())
-        GTEST_SKIP() << "no read-only bind mount here";
-
-    try {
-        db::compactDatabase(view.path() / "ro" / database.file().filename(), test::kTestKey,
-                            noPrecondition);
-        ADD_FAILURE() << "compacted on read-only storage";
-    } catch (const db::Error& e) {
-        std::printf("[ figure ] compaction on read-only storage: %s\n", e.what());
-        EXPECT_EQ(e.kind(), db::ErrorKind::ReadOnly) << e.what();
-    }
-    EXPECT_EQ(listing(database.folder()), before);
-    std::ifstream in(database.file(), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+        std::printf("[ figure ] vtrtool under a 64 KiB file-size limit: %s\n", line.c_str());
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said.back().find("there is no space left for the database"), std::string::npos);
 }

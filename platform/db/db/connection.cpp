@@ -100,9 +100,11 @@ bool Statement::step()
         return false;
     const std::string sql = sqlite3_sql(stmt_) != nullptr ? sqlite3_sql(stmt_) : "";
     const std::string detail = sqlite3_errmsg(db_);
+    // Read before the reset, which clears the system error behind it.
+    const int code = writeResultCode(db_, rc);
     // Reset before the error leaves, or the statement keeps the file locked.
     sqlite3_reset(stmt_);
-    throwSqlite(writeResultCode(db_, rc), detail, "\"" + sql + "\" failed");
+    throwSqlite(code, detail, "\"" + sql + "\" failed");
 }
 
 void Statement::reset()

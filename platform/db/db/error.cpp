@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
+#include <unistd.h>
 
 namespace vtr::db {
 
@@ -94,9 +96,13 @@ int resultCode(sqlite3* db, int rc)
 
 int writeResultCode(sqlite3* db, int rc)
 {
-    const int error = sqlite3_system_errno(db);
-    const bool refused = error == EROFS || error == EACCES || error == EPERM;
-    return (rc & 0xff) == SQLITE_CANTOPEN && refused ? kReadOnlyDirectory : resultCode(db, rc);
+    if ((rc & 0xff) != SQLITE_CANTOPEN)
+        return resultCode(db, rc);
+    // The engine's fallback leaves no telling errno behind: ask the folder itself.
+    const char* file = sqlite3_db_filename(db, "main");
+    const std::filesystem::path folder =
+        std::filesystem::path(file != nullptr ? file : "").parent_path();
+    return !folder.empty() && access(folder.c_str(), W_OK) != 0 ? kReadOnlyDirectory : rc;
 }
 
 void reportFileSizeLimitAsFull()

@@ -55,8 +55,8 @@ private:
 // The code of a failed call on `db`; a write refused for a disk quota or a file-size limit,
 // which the engine reports as an I/O error, is the same want of space as a full disk.
 int resultCode(sqlite3* db, int rc);
-// As resultCode, for a statement on an open file: a journal that cannot be made for want of
-// permission means the folder refuses writing.
+// As resultCode, for a statement on an open file: a journal that cannot be made in a folder
+// that refuses writing is that folder's refusal.
 int writeResultCode(sqlite3* db, int rc);
 
 // A write past a file-size limit (ulimit -f) then fails as a full disk instead of ending the
