@@ -71,9 +71,10 @@ bool Program::opendatabase(QString* reason, QString* details)
     closedatabase();
     try {
         if (fileNameOnDisk(dbpath) != kDatabaseFileName) {
-            setReason(
-                reason,
-                QStringLiteral("%1 is not a file named exactly %2").arg(dbpath, kDatabaseFileName));
+            const QString why =
+                QStringLiteral("%1 is not a file named exactly %2").arg(dbpath, kDatabaseFileName);
+            setReason(reason, why);
+            setReason(details, why);
             return false;
         }
         dbconn = db::Connection::open(toPath(dbpath), databaseKey());

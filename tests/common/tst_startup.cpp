@@ -114,6 +114,25 @@ QStringList described(const std::vector<Message>& messages)
     return out;
 }
 
+// Each message as described, its text cut to the first line: the documented part.
+QStringList headlines(const std::vector<Message>& messages)
+{
+    QStringList out;
+    for (const Message& message : messages)
+        out.append(test::describe(message).section(QLatin1Char('\n'), 0, 0));
+    return out;
+}
+
+// The line of reason under a documented text: one plain line, no SQL.
+QString reasonOf(const Message& message)
+{
+    const QString reason = message.text.section(QLatin1Char('\n'), 1);
+    if (reason.contains(QLatin1Char('\n')) || reason.contains(QLatin1String("SELECT")) ||
+        reason.contains(QLatin1String("PRAGMA")))
+        return QStringLiteral("NOT ONE PLAIN LINE: ") + reason;
+    return reason;
+}
+
 const QString kNoDatabase = QStringLiteral("No Database | exclamation | The Vantrel database was "
                                            "not found, the VTR - Client will now close");
 const QString kCorrupt = QStringLiteral("Corrupt Database | exclamation | The Vantrel database "
@@ -155,17 +174,20 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("message");
-        QTest::newRow("dialog cancelled") << QString() << kNoDatabase;
-        QTest::newRow("name differs in letter case") << "vtr.mdb" << kCorrupt;
-        QTest::newRow("0-byte file") << "empty" << kCorrupt;
-        QTest::newRow("not a database") << "text" << kCorrupt;
-        QTest::newRow("another key") << "other key" << kCorrupt;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("dialog cancelled") << QString() << kNoDatabase << QString();
+        QTest::newRow("name differs in letter case")
+            << "vtr.mdb" << kCorrupt << "is not a file named exactly VTR.mdb";
+        QTest::newRow("0-byte file") << "empty" << kCorrupt << "is empty";
+        QTest::newRow("not a database") << "text" << kCorrupt << "another key";
+        QTest::newRow("another key") << "other key" << kCorrupt << "another key";
     }
 
     void firstRunWithoutUsableFileStops()
     {
         QFETCH(QString, chosen);
         QFETCH(QString, message);
+        QFETCH(QString, reason);
         Installation install;
         const test::TempDir data;
         const auto file = data.path() / "VTR.mdb";
@@ -187,9 +209,12 @@ private slots:
         const auto agree = answerAgreement(true);
 
         QVERIFY(!startup(install.program, install.steps()));
-        QCOMPARE(described(install.desk.messages.shown()), QStringList{message});
-        if (message == kCorrupt) // the reason goes with the message
-            QVERIFY(!install.desk.messages.shown().front().details.isEmpty());
+        QCOMPARE(headlines(install.desk.messages.shown()), QStringList{message});
+        if (message == kCorrupt) { // the reason goes with the message
+            const Message& shown = install.desk.messages.shown().front();
+            QVERIFY(!shown.details.isEmpty());
+            QVERIFY2(reasonOf(shown).contains(reason), qPrintable(reasonOf(shown)));
+        }
         QVERIFY(!std::filesystem::exists(install.ini()));
         QVERIFY(!install.program.dbconn.isOpen());
         QCOMPARE(install.logins, 0);
@@ -330,7 +355,11 @@ private slots:
                "name the database file, the VTR - Client will now close"
             << QString();
         QTest::newRow("0-byte file") << "empty" << kProblem << "is empty";
+        QTest::newRow("1-byte file") << "one byte" << kProblem << "it is not a database";
         QTest::newRow("another key") << "other key" << kProblem << "another key";
+        QTest::newRow("a folder") << "folder" << kProblem << "is not a database file";
+        QTest::newRow("a symbolic link that loops")
+            << "loop" << kProblem << "is not a database file";
     }
 
     void openfrominiFailureStops()
@@ -349,17 +378,27 @@ private slots:
             file = data.path() / "vtr.mdb";
         } else if (named == QLatin1String("empty")) {
             writeBytes(file, "");
+        } else if (named == QLatin1String("one byte")) {
+            writeBytes(file, "x");
         } else if (named == QLatin1String("other key")) {
             schema::createdatabase(data.path(), "another-key");
+        } else if (named == QLatin1String("folder")) {
+            std::filesystem::create_directory(file);
+        } else if (named == QLatin1String("loop")) {
+            std::filesystem::create_symlink(data.path() / "back", file);
+            std::filesystem::create_symlink(file, data.path() / "back");
         }
         writeBytes(install.ini(), named.isEmpty() ? "" : file.string() + "\r\n");
 
         QVERIFY(!startup(install.program, install.steps()));
-        QCOMPARE(described(install.desk.messages.shown()),
+        QCOMPARE(headlines(install.desk.messages.shown()),
                  QStringList{QString(message)
                                  .replace(QStringLiteral("{db}"), qpath(file))
                                  .replace(QStringLiteral("{ini}"), qpath(install.ini()))});
-        QVERIFY(install.desk.messages.shown().front().details.contains(reason));
+        const Message& shown = install.desk.messages.shown().front();
+        QVERIFY(shown.details.contains(reason));
+        if (message == kProblem)
+            QVERIFY2(reasonOf(shown).contains(reason), qPrintable(reasonOf(shown)));
         QVERIFY(!install.program.dbconn.isOpen());
         QCOMPARE(install.logins, 0);
         QVERIFY(!anyWindowVisible());
@@ -373,7 +412,7 @@ private slots:
         writeBytes(install.ini(), db.file().string() + "\r\n");
 
         QVERIFY(!startup(install.program, install.steps()));
-        QCOMPARE(described(install.desk.messages.shown()), QStringList{kProblem});
+        QCOMPARE(headlines(install.desk.messages.shown()), QStringList{kProblem});
         QVERIFY(install.desk.messages.shown().front().details.contains(
             QStringLiteral("database key is not set")));
 
@@ -382,7 +421,7 @@ private slots:
         install.desk.files.choose(qpath(db.file()));
         const auto agree = answerAgreement(true);
         QVERIFY(!startup(firstRun, install.steps()));
-        QCOMPARE(test::describe(install.desk.messages.shown().back()), kCorrupt);
+        QCOMPARE(headlines({install.desk.messages.shown().back()}), QStringList{kCorrupt});
         QVERIFY(install.desk.messages.shown().back().details.contains(
             QStringLiteral("database key is not set")));
         QVERIFY(!std::filesystem::exists(install.ini()));

@@ -51,6 +51,13 @@ TEST(Connection, RefusesEachBadFileWithItsOwnKind)
     std::ofstream(empty).close();
     const auto text = dir.path() / "text.mdb";
     std::ofstream(text) << std::string(5000, 'x');
+    const auto oneByte = dir.path() / "one.mdb";
+    std::ofstream(oneByte) << 'x';
+    const auto folder = dir.path() / "folder.mdb";
+    std::filesystem::create_directory(folder);
+    const auto loop = dir.path() / "loop.mdb";
+    std::filesystem::create_symlink(dir.path() / "back.mdb", loop);
+    std::filesystem::create_symlink(loop, dir.path() / "back.mdb");
     const auto foreign = dir.path() / "foreign.mdb";
     {
         auto other = db::Connection::create(foreign, test::kTestKey);
@@ -69,14 +76,18 @@ TEST(Connection, RefusesEachBadFileWithItsOwnKind)
         {"no key", database.file(), "", ErrorKind::NoKey},
         {"not a database", text, test::kTestKey, ErrorKind::NotADatabase},
         {"0-byte file", empty, test::kTestKey, ErrorKind::EmptyFile},
+        {"1-byte file", oneByte, test::kTestKey, ErrorKind::NotADatabase},
+        {"a folder", folder, test::kTestKey, ErrorKind::NotADatabase},
+        {"a symbolic link that loops", loop, test::kTestKey, ErrorKind::NotADatabase},
         {"database of another system", foreign, test::kTestKey, ErrorKind::NotVantrel},
         {"missing file", dir.path() / "VTR.mdb", test::kTestKey, ErrorKind::CannotOpen},
     };
     for (const Case& c : cases)
         EXPECT_EQ(openFails(c.file, c.key), c.expected) << c.name;
 
-    // Refusing the empty file must not have given it a schema.
+    // Refusing the short files must not have given them a schema.
     EXPECT_EQ(std::filesystem::file_size(empty), 0u);
+    EXPECT_EQ(std::filesystem::file_size(oneByte), 1u);
 }
 
 TEST(Connection, FindsDamageInALaterPage)

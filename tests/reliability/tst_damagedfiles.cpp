@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <sys/wait.h>
 
@@ -39,27 +40,48 @@ std::string flipBit(std::string bytes, std::size_t at)
     return bytes;
 }
 
+std::string flipBits(std::string bytes, std::initializer_list<std::size_t> pagesFromEnd)
+{
+    const std::size_t size = bytes.size();
+    for (const std::size_t page : pagesFromEnd)
+        bytes = flipBit(std::move(bytes), size - page * kPage - kPage / 2);
+    return bytes;
+}
+
 struct Case
 {
     const char* name;
     std::string (*damage)(const std::string& whole);
     std::string key;
+    const char* reason; // what the one line of reason says
 };
 
 const std::string kOtherKey = "another-key-Zr4";
 
 const std::array kCases{
     Case{"bit flip in the first page",
-         [](const std::string& whole) { return flipBit(whole, kPage / 2); }, test::kTestKey},
-    Case{"bit flip in a later page",
-         [](const std::string& whole) { return flipBit(whole, whole.size() - kPage / 2); },
-         test::kTestKey},
+         [](const std::string& whole) { return flipBit(whole, kPage / 2); }, test::kTestKey,
+         "it is not a database, or it was made with another key"},
+    Case{"bit flip in a later page", [](const std::string& whole) { return flipBits(whole, {0}); },
+         test::kTestKey, "is damaged: 1 of {pages} pages fail their checks"},
+    Case{"bit flips in three later pages",
+         [](const std::string& whole) {
+             return flipBits(whole, {0, 1, 3});
+         },
+         test::kTestKey, "is damaged: 3 of {pages} pages fail their checks"},
     Case{"truncated",
          [](const std::string& whole) { return whole.substr(0, whole.size() / 2 + 100); },
-         test::kTestKey},
-    Case{"0-byte file", [](const std::string&) { return std::string(); }, test::kTestKey},
-    Case{"another key", [](const std::string& whole) { return whole; }, kOtherKey},
+         test::kTestKey, "is damaged"},
+    Case{"0-byte file", [](const std::string&) { return std::string(); }, test::kTestKey,
+         "is empty"},
+    Case{"1-byte file", [](const std::string&) { return std::string("x"); }, test::kTestKey,
+         "cannot be opened: it is not a database"},
+    Case{"another key", [](const std::string& whole) { return whole; }, kOtherKey,
+         "it is not a database, or it was made with another key"},
 };
+
+const QString kProblem = QStringLiteral("There is a problem with the system database, please "
+                                        "check the system database\n");
 
 // One program installed beside its key setting, its initialisation file naming `database`.
 QString startupReason(common::ProgramIdentity identity, const fs::path& database,
@@ -83,10 +105,10 @@ struct CheckRun
     QString output;
 };
 
-CheckRun vtrtoolCheck(const fs::path& database, const std::string& key)
+CheckRun vtrtoolCheck(const fs::path& database, const std::string& key, const char* flags = "")
 {
     const std::string command =
-        "VTR_DB_KEY='" + key + "' " VTRTOOL " check " + database.string() + " 2>&1";
+        "VTR_DB_KEY='" + key + "' " VTRTOOL " check " + database.string() + " " + flags + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     std::array<char, 256> buffer{};
@@ -125,6 +147,26 @@ private slots:
             QVERIFY2(client != "OPENED" && admin != "OPENED", c.name);
             QVERIFY2(check.status != 0, c.name);
             QVERIFY2(readBytes(file) == damaged, c.name); // nothing was written to it
+
+            // The documented text, then one plain line of reason; the engine's words only
+            // behind the details button and in check --verbose.
+            const QString reason = QString::fromLatin1(c.reason).replace(
+                QStringLiteral("{pages}"), QString::number(whole.size() / kPage));
+            for (const QString& shown : {client, admin}) {
+                const QString text = shown.section(QStringLiteral(" | "), 2).section(" -- ", 0, 0);
+                QVERIFY2(text.startsWith(kProblem), qPrintable(shown));
+                const QString line = text.mid(kProblem.size());
+                QVERIFY2(line.contains(reason) && !line.contains('\n'), qPrintable(shown));
+                QVERIFY2(!line.contains("PRAGMA") && !line.contains("SELECT"), qPrintable(line));
+            }
+            QVERIFY2(check.output.contains(reason) && !check.output.contains('\n'),
+                     qPrintable(check.output));
+            if (QByteArray(c.name).contains("later page")) {
+                QVERIFY2(client.section(" -- ", 1).contains("*** in database main ***"),
+                         qPrintable(client));
+                QVERIFY(vtrtoolCheck(file, c.key, "--verbose")
+                            .output.contains("*** in database main ***"));
+            }
             // Each message names its own temporary file: compare them without it.
             const QString path = QString::fromStdString(file.string());
             startupReasons.insert(QString(client.section(" -- ", 1)).replace(path, "FILE"));

@@ -51,6 +51,7 @@ TEST(Vtrtool, CheckTellsEachBadFileApart)
         {(dir.path() / "empty.mdb").string(), "is empty"},
         {(dir.path() / "text.mdb").string(), "not a database, or it was made with another key"},
         {(dir.path() / "none.mdb").string(), "does not exist"},
+        {dir.path().string(), "is not a database file"},
     };
     for (const Case& c : cases) {
         const ToolRun run = vtrtool("check " + c.file);
