@@ -7,6 +7,7 @@
 #include "common/command.h"
 
 #include "db/connection.h"
+#include "support/bindmount.h"
 #include "support/tempdatabase.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,12 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vtr;
+using test::ReadOnlyBind;
 
 namespace {
 
@@ -106,44 +107,6 @@ std::vector<std::string> lines(const std::filesystem::path& file)
         out.push_back(line);
     return out;
 }
-
-// A view of `source` (a folder or a file) at `at` while it lives, if this process may mount
-// one; read-only unless asked otherwise, and made read-only later with makeReadOnly().
-class ReadOnlyBind
-{
-public:
-    ReadOnlyBind(const std::filesystem::path& source, const std::filesystem::path& at,
-                 bool readOnly = true)
-        : at_(at)
-    {
-        if (!std::filesystem::exists(at))
-            std::filesystem::create_directory(at);
-        if (geteuid() != 0 || mount(source.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0)
-            return;
-        mounted_ = true;
-        if (readOnly)
-            makeReadOnly();
-    }
-    ReadOnlyBind(const ReadOnlyBind&) = delete;
-    ReadOnlyBind& operator=(const ReadOnlyBind&) = delete;
-    ~ReadOnlyBind() { unmount(); }
-    bool mounted() const { return mounted_; }
-    void makeReadOnly()
-    {
-        if (mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-            unmount();
-    }
-
-private:
-    void unmount()
-    {
-        if (mounted_)
-            umount2(at_.c_str(), MNT_DETACH);
-        mounted_ = false;
-    }
-    std::filesystem::path at_;
-    bool mounted_ = false;
-};
 
 // What the windows show for a refused write: title, icon and text, then the details.
 std::string shownFor(const db::Error& e)

@@ -1,8 +1,10 @@
 // A damaged database file is refused, each kind of damage with its own reason, by the
-// start-up of both programs and by vtrtool check, and never taken for a new database.
+// start-up of both programs and by vtrtool check, and never taken for a new database; so is
+// storage that would refuse the day's writes, saying which and what to do.
 #include "common/inifile.h"
 #include "common/program.h"
 
+#include "support/bindmount.h"
 #include "support/scriptedplatform.h"
 #include "support/tempdatabase.h"
 
@@ -14,6 +16,7 @@
 #include <initializer_list>
 #include <set>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vtr;
 
@@ -176,6 +179,36 @@ private slots:
         // key, and the message names both causes: those two share a reason, all others differ.
         QCOMPARE(startupReasons.size(), kCases.size() - 1);
         QCOMPARE(checkReasons.size(), kCases.size() - 1);
+    }
+
+    void storageRefusingWritesIsNamedAtStartup()
+    {
+        if (geteuid() != 0)
+            QSKIP("bind mounts need root");
+        const test::TempDatabase database;
+        const test::TempDir view;
+        const fs::path viewed = view.path() / "share" / "VTR.mdb";
+        const QString folder = QString::fromStdString(viewed.parent_path().string());
+        const QString file = QString::fromStdString(viewed.string());
+        const std::array<std::pair<bool, QString>, 2> cases{{
+            {true, file + " is write-protected; ask whoever looks after the shared folder to "
+                          "allow writing to it"},
+            {false, "The folder " + folder +
+                        " is read-only; ask whoever looks after the shared folder for write "
+                        "access to it"},
+        }};
+        for (const auto& [fileProtected, reason] : cases) {
+            const test::ReadOnlyBind share(database.folder(), viewed.parent_path(), !fileProtected);
+            const test::ReadOnlyBind onFile(database.file(), viewed, fileProtected);
+            QVERIFY(share.mounted() && onFile.mounted());
+            for (auto identity : {common::clientIdentity(), common::administratorIdentity()}) {
+                const QString shown = startupReason(std::move(identity), viewed, test::kTestKey);
+                QCOMPARE(shown.section(" | ", 2).section(" -- ", 0, 0), kProblem + reason + ".");
+            }
+            const CheckRun check = vtrtoolCheck(viewed, test::kTestKey);
+            QCOMPARE(check.status, 1);
+            QCOMPARE(check.output, "vtrtool: " + reason);
+        }
     }
 };
 
