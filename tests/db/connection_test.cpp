@@ -184,6 +184,59 @@ TEST(Key, ComesFromTheEnvironmentElseTheFileBesideTheProgram)
     unsetenv("VTR_DB_KEY");
 }
 
+// The key file and the variable share one rule: a byte-order mark and the line end go, every
+// other character stays. A key file with nothing on its first line is an error of its own.
+TEST(Key, FileAndEnvironmentAreReadByOneRule)
+{
+    const test::TempDir dir;
+    unsetenv("VTR_DB_KEY");
+    struct Case
+    {
+        std::string content;
+        std::string key;     // expected key, or empty when reading fails
+        std::string message; // part of the error's text
+    };
+    const Case cases[] = {
+        {"key\n", "key", ""},
+        {"key\r\n", "key", ""},
+        {"key", "key", ""},
+        {"key\r\r\n", "key", ""},
+        {"\xEF\xBB\xBFkey\r\n", "key", ""},
+        {" key with\tspaces \n", " key with\tspaces ", ""},
+        {"k\xEF\xBB\xBF"
+         "ey\n",
+         "k\xEF\xBB\xBF"
+         "ey",
+         ""},
+        {"key\nsecond line\n", "key", ""},
+        {"", "", "first line of the database key file"},
+        {"\n", "", "first line of the database key file"},
+        {"\r\n", "", "first line of the database key file"},
+        {"\xEF\xBB\xBF\n", "", "first line of the database key file"},
+        {"\nkey\n", "", "first line of the database key file"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir.path() / "vtrdb.key", std::ios::binary) << c.content;
+        try {
+            EXPECT_EQ(db::databaseKey(dir.path()), c.key) << c.content;
+            EXPECT_TRUE(c.message.empty()) << c.content;
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::NoKey);
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_FALSE(c.message.empty()) << c.content << ": " << e.what();
+        }
+    }
+
+    std::ofstream(dir.path() / "vtrdb.key") << "from-file\n";
+    setenv("VTR_DB_KEY", "\xEF\xBB\xBF env key \r\n", 1);
+    EXPECT_EQ(db::databaseKey(dir.path()), " env key ");
+    setenv("VTR_DB_KEY", "", 1);
+    EXPECT_EQ(db::databaseKey(dir.path()), "from-file");
+    setenv("VTR_DB_KEY", "\r\n", 1);
+    EXPECT_THROW(db::databaseKey(dir.path()), db::Error);
+    unsetenv("VTR_DB_KEY");
+}
+
 TEST(CreateDatabase, RefusesAMissingFolderAndAnExistingFile)
 {
     const test::TempDatabase database;
