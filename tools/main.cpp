@@ -121,12 +121,25 @@ int makeDemo(const Arguments& a)
     return 0;
 }
 
+// Said, not refused: the file is sound, only exposed to every account on the machine.
+void warnIfReadableByEveryone(const std::filesystem::path& file, const std::string& what)
+{
+    using std::filesystem::perms;
+    std::error_code ec;
+    const perms permissions = std::filesystem::status(file, ec).permissions();
+    if (!ec && (permissions & perms::others_read) != perms::none)
+        std::cerr << "vtrtool: warning: " << what << " " << file.string()
+                  << " is readable by everyone (chmod o-rwx)\n";
+}
+
 // A refused file gets one line of reason; --verbose adds the engine's own words.
 int check(const Arguments& a)
 {
     try {
         const std::string key = db::databaseKey();
         const auto connection = db::Connection::open(a.path, key);
+        warnIfReadableByEveryone(db::keyFile(), "the database key file");
+        warnIfReadableByEveryone(a.path, "the database");
         connection.verifyPages(key);
     } catch (const db::Error& e) {
         std::cerr << "vtrtool: " << e.reason() << '\n';

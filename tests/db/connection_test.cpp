@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
 
 using namespace vtr;
 using db::ErrorKind;
@@ -235,6 +236,36 @@ TEST(Key, FileAndEnvironmentAreReadByOneRule)
     setenv("VTR_DB_KEY", "\r\n", 1);
     EXPECT_THROW(db::databaseKey(dir.path()), db::Error);
     unsetenv("VTR_DB_KEY");
+}
+
+// Owner and, where the folder's group may write, the group: never others, whatever the umask.
+TEST(CreateDatabase, GivesTheFileTheFoldersGroupAccessAndNothingForOthers)
+{
+    namespace fs = std::filesystem;
+    using P = fs::perms;
+    struct Case
+    {
+        P folder;
+        mode_t umask;
+        P file;
+    };
+    const P ownerRw = P::owner_read | P::owner_write;
+    const Case cases[] = {
+        {P::owner_all, 022, ownerRw},
+        {P::owner_all | P::group_read | P::group_exec, 0, ownerRw | P::group_read},
+        {P::owner_all | P::group_all, 022, ownerRw | P::group_read | P::group_write},
+        {P::all, 0, ownerRw | P::group_read | P::group_write},
+        {P::all, 077, ownerRw | P::group_read | P::group_write},
+    };
+    for (const Case& c : cases) {
+        const test::TempDir dir;
+        fs::permissions(dir.path(), c.folder);
+        const mode_t before = ::umask(c.umask);
+        schema::createdatabase(dir.path(), test::kTestKey);
+        ::umask(before);
+        EXPECT_EQ(fs::status(dir.path() / "VTR.mdb").permissions(), c.file)
+            << "folder " << static_cast<int>(c.folder) << " umask " << c.umask;
+    }
 }
 
 TEST(CreateDatabase, RefusesAMissingFolderAndAnExistingFile)

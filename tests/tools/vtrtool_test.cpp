@@ -17,18 +17,23 @@ struct ToolRun
     std::string output;
 };
 
-// Runs vtrtool with the test key; `input` answers its questions.
-ToolRun vtrtool(const std::string& arguments, const std::string& input = "")
+// Runs a shell command and collects what it writes to either stream.
+ToolRun run(const std::string& command)
 {
-    const std::string command = "printf '" + input + "' | VTR_DB_KEY='" + test::kTestKey +
-                                "' " VTRTOOL " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     std::string output;
     std::array<char, 256> buffer{};
     while (fgets(buffer.data(), buffer.size(), pipe) != nullptr)
         output += buffer.data();
     const int status = pclose(pipe);
     return {WEXITSTATUS(status), output};
+}
+
+// Runs vtrtool with the test key; `input` answers its questions.
+ToolRun vtrtool(const std::string& arguments, const std::string& input = "")
+{
+    return run("printf '" + input + "' | VTR_DB_KEY='" + test::kTestKey + "' " VTRTOOL " " +
+               arguments);
 }
 
 } // namespace
@@ -148,5 +153,47 @@ TEST(Vtrtool, CompactKeepsAFileOfAnyNameAndTouchesNoOtherFile)
             std::getline(in, text);
             EXPECT_EQ(text, "someone else's " + other) << name;
         }
+    }
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+} // namespace
+
+TEST(Build, WritesTheKeyFileForItsOwnerOnly)
+{
+    EXPECT_EQ(fs::status(fs::path(VTRTOOL).parent_path() / "vtrdb.key").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(Vtrtool, CheckWarnsOfAKeyFileOrDatabaseReadableByEveryone)
+{
+    const test::TempDatabase database;
+    const test::TempDir install;
+    fs::copy_file(VTRTOOL, install.path() / "vtrtool");
+    const fs::path key = install.path() / "vtrdb.key";
+    std::ofstream(key) << test::kTestKey << '\n';
+    fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string command = "env -u VTR_DB_KEY " + (install.path() / "vtrtool").string() +
+                                " check " + database.file().string();
+    EXPECT_EQ(run(command).output, "ok\n");
+
+    struct Case
+    {
+        fs::path file;
+        std::string says;
+    };
+    const Case cases[] = {{key, "the database key file " + key.string()},
+                          {database.file(), "the database " + database.file().string()}};
+    for (const Case& c : cases) {
+        fs::permissions(c.file, fs::perms::others_read, fs::perm_options::add);
+        const ToolRun checked = run(command);
+        EXPECT_EQ(checked.status, 0) << checked.output;
+        EXPECT_NE(checked.output.find("ok\n"), std::string::npos) << checked.output;
+        EXPECT_NE(checked.output.find(c.says + " is readable by everyone"), std::string::npos)
+            << checked.output;
+        fs::permissions(c.file, fs::perms::others_read, fs::perm_options::remove);
     }
 }

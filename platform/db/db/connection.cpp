@@ -2,9 +2,13 @@
 
 #include "db/pagecheck.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
-
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace vtr::db {
@@ -15,6 +19,56 @@ void check(sqlite3* db, int rc, const std::string& context)
 {
     if (rc != SQLITE_OK)
         throwSqlite(db, rc, context);
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& file)
+{
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+// Read and write for the owner, and for the group when the folder lets its group write;
+// never anything for others. The engine gives its journal the same mode.
+mode_t newDatabaseMode(const std::filesystem::path& folder)
+{
+    const auto folderMode = static_cast<mode_t>(std::filesystem::status(folder).permissions());
+    return S_IRUSR | S_IWUSR | (folderMode & (S_IRGRP | S_IWGRP));
+}
+
+class FileHandle
+{
+public:
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Made here rather than by the engine, so that it has its mode before it holds a byte, and
+// so that an existing file is never taken over.
+void createEmptyFile(const std::filesystem::path& file)
+{
+    const FileHandle handle(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (handle.fd() < 0)
+        throw Error(ErrorKind::CannotOpen,
+                    errno == EEXIST
+                        ? "The file " + file.string() + " already exists"
+                        : "Cannot create " + file.string() + ": " + std::strerror(errno));
+    // fchmod, not the umask, decides: the group may need to write where the umask says not.
+    if (::fchmod(handle.fd(), newDatabaseMode(folderOf(file))) != 0) {
+        const std::string reason = std::strerror(errno);
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        throw Error(ErrorKind::CannotOpen,
+                    "Cannot set the mode of " + file.string() + ": " + reason);
+    }
 }
 
 } // namespace
@@ -296,16 +350,19 @@ Connection Connection::open(const std::filesystem::path& file, const std::string
 Connection Connection::create(const std::filesystem::path& file, const std::string& key)
 {
     std::error_code ec;
-    if (!std::filesystem::is_directory(file.parent_path(), ec))
+    if (!std::filesystem::is_directory(folderOf(file), ec))
         throw Error(ErrorKind::CannotOpen,
-                    "The folder " + file.parent_path().string() + " does not exist");
-    if (std::filesystem::exists(file, ec))
-        throw Error(ErrorKind::CannotOpen, "The file " + file.string() + " already exists");
-    Connection connection =
-        openRaw(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, OpenMode::ReadWrite);
-    connection.applyKey(key);
-    connection.executeScript("PRAGMA journal_mode = DELETE");
-    return connection;
+                    "The folder " + folderOf(file).string() + " does not exist");
+    createEmptyFile(file);
+    try {
+        Connection connection = openRaw(file, SQLITE_OPEN_READWRITE, OpenMode::ReadWrite);
+        connection.applyKey(key);
+        connection.executeScript("PRAGMA journal_mode = DELETE");
+        return connection;
+    } catch (...) {
+        std::filesystem::remove(file, ec);
+        throw;
+    }
 }
 
 Statement Connection::prepare(std::string_view sql) const
