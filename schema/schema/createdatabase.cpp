@@ -8,6 +8,12 @@ namespace vtr::schema {
 std::filesystem::path createdatabase(const std::filesystem::path& folder, const std::string& key)
 {
     const auto file = folder / kDatabaseFileName;
+    createdatabaseFile(file, key);
+    return file;
+}
+
+void createdatabaseFile(const std::filesystem::path& file, const std::string& key)
+{
     db::Connection connection = db::Connection::create(file, key);
     try {
         db::Transaction transaction(connection);
@@ -21,7 +27,6 @@ std::filesystem::path createdatabase(const std::filesystem::path& folder, const 
         std::filesystem::remove(file, ignored);
         throw;
     }
-    return file;
 }
 
 } // namespace vtr::schema

@@ -15,4 +15,8 @@ inline constexpr std::string_view kDatabaseFileName = "VTR.mdb";
 std::filesystem::path createdatabase(const std::filesystem::path& folder,
                                      const std::string& key = db::databaseKey());
 
+// The same under any file name: for a database built under a name of its own and moved into
+// place when it is complete.
+void createdatabaseFile(const std::filesystem::path& file, const std::string& key);
+
 } // namespace vtr::schema

@@ -3,9 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
+#include <utility>
+#include <vector>
 
 using namespace vtr;
 
@@ -160,6 +170,73 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// vtrtool running in the background with the test key, for tests that act while it works.
+class Background
+{
+public:
+    explicit Background(std::vector<std::string> arguments)
+    {
+        setenv("VTR_DB_KEY", test::kTestKey.c_str(), 1);
+        arguments.insert(arguments.begin(), VTRTOOL);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        const int rc = posix_spawn(&pid_, VTRTOOL, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        unsetenv("VTR_DB_KEY");
+        if (rc != 0)
+            throw std::runtime_error("cannot start " VTRTOOL);
+    }
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+    ~Background()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // The exit status, or -1 when a signal ended it.
+    int wait()
+    {
+        int status = 0;
+        waitpid(std::exchange(pid_, 0), &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    void killHard() { ::kill(pid_, SIGKILL); }
+
+private:
+    pid_t pid_ = 0;
+};
+
+// Waits until a file in `folder` has content: the demo is under way.
+void waitForContent(const fs::path& folder)
+{
+    for (int tries = 0; tries < 6000; ++tries) {
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file() && entry.file_size() > 0)
+                return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    FAIL() << "vtrtool demo made nothing in " << folder;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+constexpr auto kOthersAll = fs::perms::others_all;
+
 } // namespace
 
 TEST(Build, WritesTheKeyFileForItsOwnerOnly)
@@ -196,4 +273,34 @@ TEST(Vtrtool, CheckWarnsOfAKeyFileOrDatabaseReadableByEveryone)
             << checked.output;
         fs::permissions(c.file, fs::perms::others_read, fs::perm_options::remove);
     }
+}
+
+// A demo killed outright leaves no VTR.mdb, and what it did leave does not stop the next run.
+TEST(Vtrtool, DemoKilledMidRunLeavesNoDatabase)
+{
+    const test::TempDir dir;
+    Background demo({"demo", dir.path().string(), "--records", "200000"});
+    waitForContent(dir.path());
+    demo.killHard();
+    EXPECT_EQ(demo.wait(), -1);
+    EXPECT_FALSE(fs::exists(dir.path() / "VTR.mdb"));
+
+    const ToolRun again = vtrtool("demo " + dir.path().string() + " --records 20");
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(vtrtool("check " + (dir.path() / "VTR.mdb").string()).output, "ok\n");
+    EXPECT_EQ(fs::status(dir.path() / "VTR.mdb").permissions() & kOthersAll, fs::perms::none);
+}
+
+// A VTR.mdb that appears while the demo is built may be the desk's: it stays as it is, and the
+// failed run takes its own file away.
+TEST(Vtrtool, DemoNeverReplacesAFileThatAppearsMeanwhile)
+{
+    const test::TempDir dir;
+    Background demo({"demo", dir.path().string(), "--records", "20000"});
+    waitForContent(dir.path());
+    std::ofstream(dir.path() / "VTR.mdb") << "the desk's data";
+    EXPECT_EQ(demo.wait(), 1);
+    std::ifstream kept(dir.path() / "VTR.mdb");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the desk's data");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"VTR.mdb"});
 }

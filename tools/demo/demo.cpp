@@ -5,9 +5,14 @@
 #include "schema/createdatabase.h"
 #include "schema/defaults.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <random>
 
@@ -195,25 +200,50 @@ void addTracking(const db::Connection& c, int records)
     c.execute("UPDATE sysinfo SET nextitem = ?", {10000 + records});
 }
 
-} // namespace
-
-std::string randomPassword(int length)
+// A database built beside its final place under a name of its own, so that an interrupted run
+// leaves no VTR.mdb that looks whole; a run killed outright leaves a name no later run uses.
+class PartialDatabase
 {
-    static constexpr std::string_view alphabet =
-        "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
-    std::random_device device;
-    std::string out;
-    for (int i = 0; i < length; ++i)
-        out += alphabet[device() % alphabet.size()];
-    return out;
-}
+public:
+    explicit PartialDatabase(const std::filesystem::path& folder)
+        : file_(folder / (std::string(schema::kDatabaseFileName) + ".partial-" + randomPassword(8)))
+    {
+    }
+    PartialDatabase(const PartialDatabase&) = delete;
+    PartialDatabase& operator=(const PartialDatabase&) = delete;
+    ~PartialDatabase()
+    {
+        if (placed_)
+            return;
+        std::error_code ignored;
+        std::filesystem::remove(file_, ignored);
+        std::filesystem::remove(file_.string() + "-journal", ignored);
+    }
 
-Result makeDemo(const std::filesystem::path& folder, const std::string& key, Options options)
+    const std::filesystem::path& file() const { return file_; }
+
+    // Never over a file that appeared there meanwhile: that may be the desk's database.
+    void moveTo(const std::filesystem::path& target)
+    {
+        if (::renameat2(AT_FDCWD, file_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
+            throw db::Error(db::ErrorKind::CannotOpen,
+                            errno == EEXIST ? "The file " + target.string() + " already exists"
+                                            : "Cannot move the demo database to " +
+                                                  target.string() + ": " + std::strerror(errno));
+        placed_ = true;
+    }
+
+private:
+    std::filesystem::path file_;
+    bool placed_ = false;
+};
+
+Result fillDemo(const std::filesystem::path& file, const std::string& key, const Options& options)
 {
     Result result;
     result.adminPassword = options.adminPassword.empty() ? randomPassword() : options.adminPassword;
-    result.database = schema::createdatabase(folder, key);
-    const db::Connection c = db::Connection::open(result.database, key);
+    schema::createdatabaseFile(file, key);
+    const db::Connection c = db::Connection::open(file, key);
     db::Recordset sysinfo = db::Recordset::open(c, "Select * From sysinfo");
     schema::writedefaults(c, sysinfo, result.adminPassword);
 
@@ -230,6 +260,33 @@ Result makeDemo(const std::filesystem::path& folder, const std::string& key, Opt
     addSourcesAndAgents(c);
     addTracking(c, options.records);
     transaction.commit();
+    return result;
+}
+
+} // namespace
+
+std::string randomPassword(int length)
+{
+    static constexpr std::string_view alphabet =
+        "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    std::random_device device;
+    std::string out;
+    for (int i = 0; i < length; ++i)
+        out += alphabet[device() % alphabet.size()];
+    return out;
+}
+
+Result makeDemo(const std::filesystem::path& folder, const std::string& key, Options options)
+{
+    const auto target = folder / schema::kDatabaseFileName;
+    std::error_code ec;
+    if (std::filesystem::exists(target, ec))
+        throw db::Error(db::ErrorKind::CannotOpen,
+                        "The file " + target.string() + " already exists");
+    PartialDatabase partial(folder);
+    Result result = fillDemo(partial.file(), key, options);
+    partial.moveTo(target);
+    result.database = target;
     return result;
 }
 
