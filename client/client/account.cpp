@@ -41,15 +41,16 @@ int columnSize(std::string_view table, std::string_view column)
 
 LoginOutcome logintoaccount(const db::Connection& connection, const db::Recordset& accounts,
                             const QString& login, const QString& password,
-                            const QString& workstation)
+                            const QString& workstation, const PasswordCheck& check)
 {
     db::Recordset lookup = accounts.clone();
     lookup.moveFirst();
-    if (!lookup.find("login", utf8(login)))
+    const bool found = lookup.find("login", utf8(login));
+    const std::string hash =
+        found ? lookup.field("password").toText() : std::string(auth::kNoAccountHash);
+    if (!check(hash, utf8(password)) || !found)
         return LoginOutcome::Incorrect;
     const std::int64_t status = lookup.field("status").toInt();
-    if (!auth::verifyPassword(lookup.field("password").toText(), utf8(password)))
-        return LoginOutcome::Incorrect;
     if (status != kStatusActive)
         return refusal(status);
     if (connection.execute("UPDATE userinfo SET status = ?, workstation = ? "

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "auth/password.h"
+
 #include <QString>
+
+#include <functional>
+#include <string_view>
 
 // The user's own row in userinfo: logging in and out of it, and the workstation's name.
 
@@ -25,9 +30,13 @@ enum class LoginOutcome { LoggedIn, Incorrect, AlreadyLoggedIn, Disabled };
 // logged in at `workstation`. The password is checked before the state, so only the holder of
 // the right password learns that an account is in use or disabled. The mark is taken only from
 // status 0, in one statement, so two workstations can never both take one account.
+// Every log-in runs exactly one password check, against kNoAccountHash when no account has the
+// name, so that timing does not tell which names exist. `check` is the hash check.
+using PasswordCheck = std::function<bool(std::string_view hash, std::string_view password)>;
 LoginOutcome logintoaccount(const db::Connection& connection, const db::Recordset& accounts,
                             const QString& login, const QString& password,
-                            const QString& workstation);
+                            const QString& workstation,
+                            const PasswordCheck& check = auth::verifyPassword);
 
 enum class LogoutOutcome { LoggedOut, LeftAsItWas, AccountMissing };
 

@@ -25,3 +25,15 @@ TEST(Password, BlanksOnlyIsAPasswordLikeAnyOther)
     EXPECT_TRUE(verifyPassword(hash, "   "));
     EXPECT_FALSE(verifyPassword(hash, "  "));
 }
+
+// The stand-in for a missing account must cost what a real check costs: the same algorithm,
+// memory and passes as a hash made today, and a valid hash no typed text matches.
+TEST(Password, NoAccountHashHasTheParametersOfARealHash)
+{
+    const auto parameters = [](std::string_view hash) {
+        return hash.substr(0, hash.find('$', hash.find("p=")));
+    };
+    EXPECT_EQ(parameters(vtr::auth::kNoAccountHash), parameters(hashPassword("any")));
+    for (const char* typed : {"", "Secret", "Administrator"})
+        EXPECT_FALSE(verifyPassword(vtr::auth::kNoAccountHash, typed)) << typed;
+}

@@ -1,5 +1,6 @@
 #include "clientdesk.h"
 
+#include "client/account.h"
 #include "client/frmlogin.h"
 
 #include <QApplication>
@@ -127,6 +128,47 @@ private slots:
         QCOMPARE(window.txtlogin[1]->text(), refusal == kIncorrect ? QString() : password);
         if (refusal == kIncorrect)
             QCOMPARE(window.focusWidget(), window.txtlogin[1]);
+    }
+
+    // A name nobody has costs one hash check, as a wrong password does, so timing does not tell
+    // which names exist: always exactly one check, against the stand-in hash when no account.
+    void everyLoginRunsOneHashCheck_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<client::LoginOutcome>("outcome");
+
+        using client::LoginOutcome;
+        // clang-format off
+        QTest::newRow("unknown user") << "nobody" << "Secret1" << false << LoginOutcome::Incorrect;
+        QTest::newRow("unknown, apostrophe") << "o'" << "Secret1" << false << LoginOutcome::Incorrect;
+        QTest::newRow("wrong password") << "jsmith" << "Secret2" << true << LoginOutcome::Incorrect;
+        QTest::newRow("right password") << "jsmith" << "Secret1" << true << LoginOutcome::LoggedIn;
+        QTest::newRow("disabled") << "mpatel" << "Disabled2" << true << LoginOutcome::Disabled;
+        // clang-format on
+    }
+
+    void everyLoginRunsOneHashCheck()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, known);
+        QFETCH(client::LoginOutcome, outcome);
+        const Desk desk;
+        const db::Recordset accounts =
+            db::Recordset::open(desk.program.dbconn, "SELECT * FROM userinfo");
+        std::vector<std::string> checked;
+        const auto check = [&checked](std::string_view hash, std::string_view typed) {
+            checked.emplace_back(hash);
+            return auth::verifyPassword(hash, typed);
+        };
+        QCOMPARE(client::logintoaccount(desk.program.dbconn, accounts, user, password,
+                                        QStringLiteral("DESK-07"), check),
+                 outcome);
+        QCOMPARE(checked.size(), std::size_t(1));
+        QCOMPARE(checked.front() == auth::kNoAccountHash, !known);
+        QVERIFY(checked.front().starts_with("$argon2id$"));
     }
 
     void fourthCountedPressEndsTheProgram_data()
