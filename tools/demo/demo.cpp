@@ -225,11 +225,13 @@ public:
     // Never over a file that appeared there meanwhile: that may be the desk's database.
     void moveTo(const std::filesystem::path& target)
     {
-        if (::renameat2(AT_FDCWD, file_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
+        if (::renameat2(AT_FDCWD, file_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            const int error = errno;
             throw db::Error(db::ErrorKind::CannotOpen,
-                            errno == EEXIST ? "The file " + target.string() + " already exists"
+                            error == EEXIST ? "The file " + target.string() + " already exists"
                                             : "Cannot move the demo database to " +
-                                                  target.string() + ": " + std::strerror(errno));
+                                                  target.string() + ": " + std::strerror(error));
+        }
         placed_ = true;
     }
 

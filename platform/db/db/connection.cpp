@@ -56,11 +56,13 @@ private:
 void createEmptyFile(const std::filesystem::path& file)
 {
     const FileHandle handle(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (handle.fd() < 0)
+    if (handle.fd() < 0) {
+        const int error = errno;
         throw Error(ErrorKind::CannotOpen,
-                    errno == EEXIST
+                    error == EEXIST
                         ? "The file " + file.string() + " already exists"
-                        : "Cannot create " + file.string() + ": " + std::strerror(errno));
+                        : "Cannot create " + file.string() + ": " + std::strerror(error));
+    }
     // fchmod, not the umask, decides: the group may need to write where the umask says not.
     if (::fchmod(handle.fd(), newDatabaseMode(folderOf(file))) != 0) {
         const std::string reason = std::strerror(errno);
