@@ -121,7 +121,8 @@ private slots:
             << true << "no"
             << "vtr.mdb"
             << QStringList{"Corrupt Database | exclamation | The Vantrel database cannot open, "
-                           "the VTR - Administrator will now close"};
+                           "the VTR - Administrator will now close\n{place}/vtr.mdb is not a file "
+                           "named exactly VTR.mdb."};
         QTest::newRow("create, browser cancelled")
             << true << "yes"
             << "cancel" << QStringList{"No Database | exclamation | The Vantrel will now close"};

@@ -6,17 +6,20 @@
 
 #include "common/command.h"
 
+#include "db/compact.h"
 #include "db/connection.h"
 #include "support/bindmount.h"
 #include "support/tempdatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -114,6 +117,43 @@ std::string shownFor(const db::Error& e)
     const common::Message box = common::failuremessage(e);
     return box.title.toStdString() + " | " + std::to_string(static_cast<int>(box.icon)) + " | " +
            box.text.toStdString();
+}
+
+// The names in a folder, so a test can tell that a failed run left nothing behind.
+std::vector<std::string> listing(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file with gaps for a compaction to close.
+void addGaps(const db::Connection& c)
+{
+    addDesigners(c, 0, 3000);
+    c.execute("DELETE FROM designer WHERE designer LIKE '%5'");
+}
+
+void noPrecondition(const db::Connection&) {}
+
+// In a child whose files may not grow past 64 KiB: compacts `file`, writes how it failed.
+int compactWithLittleSpace(const std::filesystem::path& file, const std::filesystem::path& out)
+{
+    std::ofstream result(out);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{64 * 1024, limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    try {
+        db::compactDatabase(file, test::kTestKey, noPrecondition);
+        result << "compacted\n";
+    } catch (const db::Error& e) {
+        result << static_cast<int>(e.kind()) << '\n' << e.what() << '\n';
+    }
+    return 0;
 }
 
 } // namespace
@@ -299,4 +339,65 @@ TEST(Storage, FileSizeLimitIsReportedAsNoSpaceByVtrtool)
     EXPECT_EQ(WEXITSTATUS(status), 1);
     ASSERT_FALSE(said.empty());
     EXPECT_NE(said.back().find("there is no space left for the database"), std::string::npos);
+}
+
+// A compaction that runs out of space fails as "no space", leaves the file as it was and
+// leaves nothing of its own behind; with space again it completes.
+TEST(Storage, CompactionWithoutSpaceChangesNothingAndLeavesNothingBehind)
+{
+    const test::TempDatabase database;
+    addGaps(database.open());
+    const auto digest = db::contentDigest(database.open());
+    const test::TempDir elsewhere;
+    const auto out = elsewhere.path() / "child.txt";
+    const auto before = listing(database.folder());
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+        _exit(compactWithLittleSpace(database.file(), out));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::vector<std::string> said = lines(out);
+    for (const std::string& line : said)
+        std::printf("[ figure ] compaction without space: %s\n", line.c_str());
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0], std::to_string(static_cast<int>(db::ErrorKind::Full)));
+    EXPECT_EQ(listing(database.folder()), before);
+    EXPECT_EQ(db::contentDigest(database.open()), digest);
+
+    const auto size = std::filesystem::file_size(database.file());
+    db::compactDatabase(database.file(), test::kTestKey, noPrecondition);
+    EXPECT_LT(std::filesystem::file_size(database.file()), size);
+    EXPECT_EQ(db::contentDigest(database.open()), digest);
+}
+
+// A compaction on storage that cannot be written is refused before it makes anything.
+TEST(Storage, CompactionOnReadOnlyStorageIsRefusedAndMakesNothing)
+{
+    const test::TempDatabase database;
+    addGaps(database.open());
+    const auto before = listing(database.folder());
+    const std::string bytes = [&] {
+        std::ifstream in(database.file(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const test::TempDir view;
+    const test::ReadOnlyBind bind(database.folder(), view.path() / "ro");
+    if (!bind.mounted())
+        GTEST_SKIP() << "no read-only bind mount here";
+
+    try {
+        db::compactDatabase(view.path() / "ro" / database.file().filename(), test::kTestKey,
+                            noPrecondition);
+        ADD_FAILURE() << "compacted on read-only storage";
+    } catch (const db::Error& e) {
+        std::printf("[ figure ] compaction on read-only storage: %s\n", e.what());
+        EXPECT_TRUE(e.kind() == db::ErrorKind::ReadOnly ||
+                    e.kind() == db::ErrorKind::FolderReadOnly)
+            << e.what();
+    }
+    EXPECT_EQ(listing(database.folder()), before);
+    std::ifstream in(database.file(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
 }

@@ -139,6 +139,9 @@ private slots:
             const fs::path file = dir.path() / "VTR.mdb";
             const std::string damaged = c.damage(whole);
             writeBytes(file, damaged);
+            // As a database file is made, so that check has nothing to warn of but the damage.
+            std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::owner_write);
             const QString client = startupReason(common::clientIdentity(), file, c.key);
             const QString admin = startupReason(common::administratorIdentity(), file, c.key);
             const CheckRun check = vtrtoolCheck(file, c.key);
