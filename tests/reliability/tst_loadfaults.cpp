@@ -394,7 +394,10 @@ private:
             const auto record = desk_->record(words.at(1).toInt());
             QVERIFY2(!record.empty(), qPrintable("lost: " + line));
             if (words[0] == QStringLiteral("edited"))
-                QCOMPARE(record.at("reference"), db::Value("Edited"));
+                QVERIFY2(record.at("reference") == db::Value("Edited"),
+                         qPrintable(line + " holds " +
+                                    QString::fromStdString(record.at("reference").toText()) +
+                                    " after " + lines.join(QLatin1Char(','))));
         }
     }
 
