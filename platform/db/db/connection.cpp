@@ -1,5 +1,6 @@
 #include "db/connection.h"
 
+#include "db/filedescriptor.h"
 #include "db/pagecheck.h"
 
 #include <fcntl.h>
@@ -34,29 +35,13 @@ mode_t newDatabaseMode(const std::filesystem::path& folder)
     return S_IRUSR | S_IWUSR | (folderMode & (S_IRGRP | S_IWGRP));
 }
 
-class FileHandle
-{
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Made here rather than by the engine, so that it has its mode before it holds a byte, and
 // so that an existing file is never taken over.
 void createEmptyFile(const std::filesystem::path& file)
 {
-    const FileHandle handle(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (handle.fd() < 0) {
+    const FileDescriptor handle(
+        ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (handle.get() < 0) {
         const int error = errno;
         throw Error(ErrorKind::CannotOpen,
                     error == EEXIST
@@ -64,7 +49,7 @@ void createEmptyFile(const std::filesystem::path& file)
                         : "Cannot create " + file.string() + ": " + std::strerror(error));
     }
     // fchmod, not the umask, decides: the group may need to write where the umask says not.
-    if (::fchmod(handle.fd(), newDatabaseMode(folderOf(file))) != 0) {
+    if (::fchmod(handle.get(), newDatabaseMode(folderOf(file))) != 0) {
         const std::string reason = std::strerror(errno);
         std::error_code ignored;
         std::filesystem::remove(file, ignored);

@@ -4,6 +4,8 @@
 #include "report/render.h"
 #include "report/sqltext.h"
 
+#include "db/filedescriptor.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,24 +34,6 @@ QString lastSystemError()
 {
     return QString::fromStdString(std::error_code(errno, std::generic_category()).message());
 }
-
-// Owns an open file descriptor.
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Whether a symbolic link may stand for the file: the definition is named by the program,
 // the files it names by whoever edits it, and a link would take those anywhere.
@@ -99,7 +83,7 @@ private:
             fail(name + " does not exist");
         if (!std::filesystem::is_regular_file(status))
             fail(name + " is not a regular file");
-        const FileDescriptor in(
+        const db::FileDescriptor in(
             ::open(path.c_str(),
                    O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::Refuse ? O_NOFOLLOW : 0)));
         if (in.get() < 0)
@@ -110,7 +94,7 @@ private:
         return readAtMost(in, path, name);
     }
 
-    QByteArray readAtMost(const FileDescriptor& in, const Path& path, const QString& name) const
+    QByteArray readAtMost(const db::FileDescriptor& in, const Path& path, const QString& name) const
     {
         QByteArray bytes(kMaxFileBytes + 1, Qt::Uninitialized);
         qsizetype size = 0;
