@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -24,27 +25,119 @@ namespace {
 
 using namespace vtr;
 
-constexpr const char* kUsage = "usage: vtrtool create FOLDER [--admin-password-file FILE]\n"
-                               "       vtrtool demo FOLDER [--records N] [--admin-password-file "
-                               "FILE] [--user-passwords-file FILE]\n"
-                               "       vtrtool check FILE [--verbose]\n"
-                               "       vtrtool unlock FILE [--yes]\n"
-                               "       vtrtool compact FILE\n"
-                               "       vtrtool report FILE REPORT [--param VALUE] --pdf OUT\n"
-                               "       vtrtool lockcheck FILE [--seconds N] [--without-locks]\n";
+struct Arguments;
+int create(const Arguments& a);
+int makeDemo(const Arguments& a);
+int check(const Arguments& a);
+int unlock(const Arguments& a);
+int compact(const Arguments& a);
+int renderReport(const Arguments& a);
+int lockcheck(const Arguments& a);
 
-struct UsageError : std::runtime_error
+// What each command takes: its words after the command, and its options.
+struct CommandLine
 {
-    using std::runtime_error::runtime_error;
+    std::string_view name;
+    std::string_view words;          // the positional arguments, as the usage line names them
+    std::string_view options;        // the options, as the usage line shows them
+    std::string_view what;           // one line for --help
+    std::vector<std::string> flags;  // options without a value
+    std::vector<std::string> valued; // options with one
+    int (*run)(const Arguments&);
 };
 
-// One command word, one path, then --options (flags, or options with a value).
+const std::vector<CommandLine> kCommands = {
+    {"create",
+     "FOLDER",
+     "[--admin-password-file FILE]",
+     "makes FOLDER/VTR.mdb with every table (and the default content), prints its path",
+     {},
+     {"--admin-password-file"},
+     create},
+    {"demo",
+     "FOLDER",
+     "[--records N] [--admin-password-file FILE] [--user-passwords-file FILE]",
+     "a ready demo database; prints its passwords",
+     {},
+     {"--records", "--admin-password-file", "--user-passwords-file"},
+     makeDemo},
+    {"check",
+     "FILE",
+     "[--verbose]",
+     "opens with the key, checks the marker and the pages; prints \"ok\"",
+     {"--verbose"},
+     {},
+     check},
+    {"unlock",
+     "FILE",
+     "[--yes]",
+     "lists and releases stale log-in and record marks",
+     {"--yes"},
+     {},
+     unlock},
+    {"compact", "FILE", "", "the administrator's Repair", {}, {}, compact},
+    {"report",
+     "FILE REPORT",
+     "[--param VALUE] --pdf OUT",
+     "a desk report to PDF",
+     {},
+     {"--param", "--pdf"},
+     renderReport},
+    {"lockcheck",
+     "FILE",
+     "[--seconds N] [--without-locks]",
+     "run on two workstations at once: is the share's locking sound?",
+     {"--without-locks"},
+     {"--seconds"},
+     lockcheck},
+};
+
+std::string usageLine(const CommandLine& command)
+{
+    std::string line = "vtrtool " + std::string(command.name) + " " + std::string(command.words);
+    if (!command.options.empty())
+        line += " " + std::string(command.options);
+    return line;
+}
+
+std::string usage()
+{
+    std::string text;
+    for (const CommandLine& command : kCommands)
+        text += (text.empty() ? "usage: " : "       ") + usageLine(command) + "\n";
+    return text;
+}
+
+std::string help()
+{
+    std::string text = usage() + "\n";
+    for (const CommandLine& command : kCommands)
+        text += "  " + std::string(command.name) + ": " + std::string(command.what) + "\n";
+    return text + "\nvtrtool COMMAND --help shows one command.\n";
+}
+
+// A command line that cannot be run as given; says which argument and shows `usage`.
+struct UsageError : std::runtime_error
+{
+    UsageError(const std::string& message, std::string usage)
+        : std::runtime_error(message), usage(std::move(usage))
+    {
+    }
+    std::string usage;
+};
+
+// --help anywhere on the line.
+struct HelpWanted
+{
+    std::string text;
+};
+
 struct Arguments
 {
-    std::string command;
-    std::string path;
+    std::vector<std::string> words;
     std::map<std::string, std::string> options;
 
+    const std::string& path() const { return words.front(); }
     std::optional<std::string> option(const std::string& name) const
     {
         const auto it = options.find(name);
@@ -52,21 +145,61 @@ struct Arguments
     }
 };
 
-Arguments parse(const std::vector<std::string>& args, const std::vector<std::string>& flags)
+bool contains(const std::vector<std::string>& names, const std::string& name)
 {
-    if (args.size() < 2)
-        throw UsageError("missing command or path");
-    Arguments out{args[0], args[1], {}};
-    for (std::size_t i = 2; i < args.size(); ++i) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+const CommandLine& commandNamed(const std::string& name)
+{
+    for (const CommandLine& command : kCommands)
+        if (command.name == name)
+            return command;
+    throw UsageError(name.empty() ? "no command" : "unknown command " + name, usage());
+}
+
+// The command's words in order, then its options; anything else is refused by name.
+Arguments parse(const CommandLine& command, const std::vector<std::string>& args)
+{
+    const std::string own = "usage: " + usageLine(command) + "\n";
+    if (contains(args, "--help"))
+        throw HelpWanted{own + "  " + std::string(command.what) + "\n"};
+    const auto wanted =
+        static_cast<std::size_t>(std::count(command.words.begin(), command.words.end(), ' ') + 1);
+    Arguments out;
+    std::size_t i = 1;
+    for (; i < args.size() && !args[i].starts_with("--"); ++i)
+        out.words.push_back(args[i]);
+    if (out.words.size() != wanted)
+        throw UsageError(
+            std::string(command.name) + " takes " + std::string(command.words) +
+                (out.words.size() < wanted ? ", not fewer" : "; unexpected " + out.words.back()),
+            own);
+    for (; i < args.size(); ++i) {
         const std::string& name = args[i];
-        if (!name.starts_with("--"))
-            throw UsageError("unexpected " + name);
-        const bool isFlag = std::find(flags.begin(), flags.end(), name) != flags.end();
-        if (!isFlag && i + 1 >= args.size())
-            throw UsageError(name + " needs a value");
-        out.options[name] = isFlag ? "" : args[++i];
+        if (contains(command.flags, name)) {
+            out.options[name] = "";
+        } else if (contains(command.valued, name)) {
+            if (i + 1 >= args.size() || args[i + 1].starts_with("--"))
+                throw UsageError(name + " needs a value", own);
+            out.options[name] = args[++i];
+        } else {
+            throw UsageError((name.starts_with("--") ? "unknown option " : "unexpected ") + name,
+                             own);
+        }
     }
     return out;
+}
+
+// A whole number above 0 for `name`, or a usage error that says what was given.
+int wholeNumber(const CommandLine& command, const std::string& name, const std::string& text)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value <= 0)
+        throw UsageError(name + " needs a whole number above 0, not \"" + text + "\"",
+                         "usage: " + usageLine(command) + "\n");
+    return value;
 }
 
 std::vector<std::string> linesOf(const std::string& file)
@@ -93,7 +226,7 @@ std::string firstLineOf(const std::string& file)
 
 int create(const Arguments& a)
 {
-    const auto file = schema::createdatabase(a.path, db::databaseKey());
+    const auto file = schema::createdatabase(a.path(), db::databaseKey());
     if (const auto passwordFile = a.option("--admin-password-file")) {
         const db::Connection c = db::Connection::open(file, db::databaseKey());
         db::Recordset sysinfo = db::Recordset::open(c, "Select * From sysinfo");
@@ -107,12 +240,12 @@ int makeDemo(const Arguments& a)
 {
     demo::Options options;
     if (const auto records = a.option("--records"))
-        options.records = std::stoi(*records);
+        options.records = wholeNumber(commandNamed("demo"), "--records", *records);
     if (const auto file = a.option("--admin-password-file"))
         options.adminPassword = firstLineOf(*file);
     if (const auto file = a.option("--user-passwords-file"))
         options.passwords = linesOf(*file);
-    const demo::Result result = demo::makeDemo(a.path, db::databaseKey(), options);
+    const demo::Result result = demo::makeDemo(a.path(), db::databaseKey(), options);
     std::cout << "Demo database: " << result.database.string() << '\n'
               << "Tracking records: " << options.records << '\n'
               << "Administrator password: " << result.adminPassword << '\n';
@@ -137,9 +270,9 @@ int check(const Arguments& a)
 {
     try {
         const std::string key = db::databaseKey();
-        const auto connection = db::Connection::open(a.path, key);
+        const auto connection = db::Connection::open(a.path(), key);
         warnIfReadableByEveryone(db::keyFile(), "the database key file");
-        warnIfReadableByEveryone(a.path, "the database");
+        warnIfReadableByEveryone(a.path(), "the database");
         connection.verifyPages(key);
     } catch (const db::Error& e) {
         std::cerr << "vtrtool: " << e.reason() << '\n';
@@ -162,7 +295,7 @@ bool confirmed()
 int unlock(const Arguments& a)
 {
     const bool all = a.option("--yes").has_value();
-    const auto c = db::Connection::open(a.path, db::databaseKey());
+    const auto c = db::Connection::open(a.path(), db::databaseKey());
     const auto marks = schema::staleMarks(c);
     if (marks.empty())
         std::cout << "There are no locked accounts or records\n";
@@ -181,7 +314,7 @@ int unlock(const Arguments& a)
 
 int compact(const Arguments& a)
 {
-    schema::repairDatabase(a.path, db::databaseKey());
+    schema::repairDatabase(a.path(), db::databaseKey());
     std::cout << "Database maintenance completed sucessfully\n";
     return 0;
 }
@@ -190,9 +323,10 @@ int lockcheck(const Arguments& a)
 {
     tools::LockcheckOptions options;
     if (const auto seconds = a.option("--seconds"))
-        options.duration = std::chrono::seconds(std::stoi(*seconds));
+        options.duration =
+            std::chrono::seconds(wholeNumber(commandNamed("lockcheck"), "--seconds", *seconds));
     options.withoutLocks = a.option("--without-locks").has_value();
-    return tools::lockcheck(a.path, options, std::cout);
+    return tools::lockcheck(a.path(), options, std::cout);
 }
 
 // A report named without a folder that is not in the working folder is one of those
@@ -205,22 +339,20 @@ std::filesystem::path reportFile(const std::string& name)
     return db::programFolder() / given;
 }
 
-// FILE REPORT, then the options.
-int renderReport(std::vector<std::string> args, int argc, char** argv)
+int renderReport(const Arguments& a)
 {
-    if (args.size() < 3 || args[2].starts_with("--"))
-        throw UsageError("report needs a database file and a report file");
-    const std::filesystem::path definition = reportFile(args[2]);
-    args.erase(args.begin() + 2);
-    const Arguments a = parse(args, {});
     const auto pdf = a.option("--pdf");
     if (!pdf)
-        throw UsageError("report needs --pdf OUT");
+        throw UsageError("report needs --pdf OUT",
+                         "usage: " + usageLine(commandNamed("report")) + "\n");
     // Laying out pages needs a GUI application, not a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "vtrtool";
+    char* argv[] = {name, nullptr};
     const QGuiApplication app(argc, argv);
-    report::renderToPdf(definition, a.path, db::databaseKey(),
+    report::renderToPdf(reportFile(a.words[1]), a.path(), db::databaseKey(),
                         report::limitsFromEnvironment(schema::passwordColumns()),
                         QString::fromStdString(a.option("--param").value_or("")), *pdf);
     std::cout << *pdf << '\n';
@@ -234,24 +366,18 @@ int main(int argc, char** argv)
     db::reportFileSizeLimitAsFull();
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        const std::string command = args.empty() ? "" : args[0];
-        if (command == "create")
-            return create(parse(args, {}));
-        if (command == "demo")
-            return makeDemo(parse(args, {}));
-        if (command == "check")
-            return check(parse(args, {"--verbose"}));
-        if (command == "unlock")
-            return unlock(parse(args, {"--yes"}));
-        if (command == "compact")
-            return compact(parse(args, {}));
-        if (command == "report")
-            return renderReport(args, argc, argv);
-        if (command == "lockcheck")
-            return lockcheck(parse(args, {"--without-locks"}));
-        throw UsageError(command.empty() ? "no command" : "unknown command " + command);
+        const std::string name = args.empty() ? "" : args[0];
+        if (name == "--help" || name == "help") {
+            std::cout << help();
+            return 0;
+        }
+        const CommandLine& command = commandNamed(name);
+        return command.run(parse(command, args));
+    } catch (const HelpWanted& h) {
+        std::cout << h.text;
+        return 0;
     } catch (const UsageError& e) {
-        std::cerr << "vtrtool: " << e.what() << '\n' << kUsage;
+        std::cerr << "vtrtool: " << e.what() << '\n' << e.usage;
         return 2;
     } catch (const std::exception& e) {
         std::cerr << "vtrtool: " << e.what() << '\n';

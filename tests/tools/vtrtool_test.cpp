@@ -304,3 +304,47 @@ TEST(Vtrtool, DemoNeverReplacesAFileThatAppearsMeanwhile)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the desk's data");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"VTR.mdb"});
 }
+
+// A command line that cannot be run as given is refused with status 2, naming the argument at
+// fault, before anything is opened or made; --help answers for every command.
+TEST(Vtrtool, RefusesWhatItDoesNotKnowAndSaysWhichArgument)
+{
+    const test::TempDir dir;
+    const std::string folder = dir.path().string();
+    struct Case
+    {
+        std::string arguments;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"demo " + folder + " --records abc",
+         "--records needs a whole number above 0, not \"abc\""},
+        {"demo " + folder + " --records 12x", "not \"12x\""},
+        {"demo " + folder + " --records 0", "not \"0\""},
+        {"lockcheck " + folder + "/VTR.mdb --seconds", "--seconds needs a value"},
+        {"compact " + folder + "/VTR.mdb --force", "unknown option --force"},
+        {"create " + folder + " --admin-password-file", "--admin-password-file needs a value"},
+        {"check " + folder + "/VTR.mdb extra", "unexpected extra"},
+        {"check", "check takes FILE, not fewer"},
+        {"report " + folder + "/VTR.mdb pubhist.rpt", "report needs --pdf OUT"},
+        {"frobnicate", "unknown command frobnicate"},
+        {"", "no command"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = vtrtool(c.arguments);
+        EXPECT_EQ(run.status, 2) << c.arguments << ": " << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("usage: vtrtool "), std::string::npos) << run.output;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+    const ToolRun help = vtrtool("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const std::string command :
+         {"create", "demo", "check", "unlock", "compact", "report", "lockcheck"}) {
+        EXPECT_NE(help.output.find("vtrtool " + command + " "), std::string::npos) << command;
+        const ToolRun one = vtrtool(command + " --help");
+        EXPECT_EQ(one.status, 0) << command;
+        EXPECT_TRUE(one.output.starts_with("usage: vtrtool " + command)) << one.output;
+    }
+}
