@@ -5,12 +5,17 @@
 #include "client/frmmnurpt.h"
 #include "client/runreport.h"
 
+#include "db/connection.h"
+#include "support/tempdatabase.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -94,21 +99,20 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("content"); // empty: no such file
         QTest::addColumn<QString>("parameter");
-        QTest::addColumn<bool>("databaseGone");
         QTest::addColumn<QString>("fault");
         QTest::newRow("missing") << "gone.rpt"
                                  << ""
-                                 << "" << false << "the file does not exist";
+                                 << ""
+                                 << "the file does not exist";
         QTest::newRow("malformed") << "bad.rpt"
                                    << "{\"title\": "
-                                   << "" << false << "not valid JSON at character";
+                                   << ""
+                                   << "not valid JSON at character";
         QTest::newRow("unknown parameter")
             << "sod.rpt"
             << ""
-            << "Ann" << false << "it was run with the parameter \"Ann\" but defines no parameter";
-        QTest::newRow("database unreadable") << "srcdts.rpt"
-                                             << ""
-                                             << "Harbour" << true << "cannot read the database";
+            << "Ann"
+            << "it was run with the parameter \"Ann\" but defines no parameter";
     }
 
     void runreportFailuresEndInAMessage()
@@ -116,7 +120,6 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, content);
         QFETCH(QString, parameter);
-        QFETCH(bool, databaseGone);
         QFETCH(QString, fault);
         ReportDesk desk;
         const QString path = QDir(desk.program.platform().installFolder).filePath(file);
@@ -125,8 +128,6 @@ private slots:
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write(content.toUtf8());
         }
-        if (databaseGone)
-            desk.program.dbpath += ".moved";
         QWidget caller;
         const ModalSteps unexpected({[](QWidget& window) {
             window.close();
@@ -142,6 +143,54 @@ private slots:
         QVERIFY2(desk.messages().front().startsWith(prefix + fault),
                  qPrintable(desk.messages().front()));
         QVERIFY(desk.program.dbconn.isOpen());
+    }
+
+    // The database refusing to be read is said as every other window says it, not blamed on
+    // the report.
+    void runreportShowsTheDatabasesOwnRefusal_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("busy") << "busy"
+                              << "Database Busy | exclamation | Another workstation is holding "
+                                 "the database; please try again in a moment.";
+        QTest::newRow("damaged") << "damaged"
+                                 << "Database Error | critical | The database could not carry "
+                                    "out this command.";
+    }
+
+    void runreportShowsTheDatabasesOwnRefusal()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, expected);
+        ReportDesk desk;
+        std::optional<db::Connection> holder;
+        if (state == "busy") {
+            holder.emplace(db::Connection::open(desk.program.dbpath.toStdString(), test::kTestKey));
+            holder->executeScript("BEGIN EXCLUSIVE");
+        } else {
+            // Every page after the first: the schema reads, the rows do not.
+            const QString copy = desk.program.dbpath + ".damaged";
+            QVERIFY(QFile::copy(desk.program.dbpath, copy));
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(4096));
+            file.write(QByteArray(static_cast<int>(file.size()) - 4096, '\x5a'));
+            file.close();
+            desk.program.dbpath = copy;
+        }
+        QWidget caller;
+        const ModalSteps unexpected({[](QWidget& window) {
+            window.close();
+            QFAIL("a report window opened");
+        }});
+
+        client::runreport(desk.program, &caller, QStringLiteral("srcdts.rpt"),
+                          QStringLiteral("Harbour"));
+
+        QCOMPARE(desk.messages().size(), 1);
+        QVERIFY2(desk.messages().front().startsWith(expected), qPrintable(desk.messages().front()));
+        QVERIFY(!desk.messages().front().contains(QStringLiteral("Report definition")));
     }
 
     void refusedStartOfDayEndsInAMessageAndTheMenuRunsOn_data()

@@ -94,7 +94,21 @@ std::vector<Group> groupRows(const Definition& definition, const Query& query, c
     return groups;
 }
 
-// Runs a definition's queries under its limits; every refusal names the definition.
+// What the engine refuses in the definition's own SQL is the definition's fault; the database
+// refusing to be read (busy, damaged, gone) is not, and reads as it does in every other window.
+bool isDefinitionFault(const db::Error& e)
+{
+    switch (e.kind()) {
+    case db::ErrorKind::Other:
+    case db::ErrorKind::Constraint:
+    case db::ErrorKind::ReadOnly:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Runs a definition's queries under its limits; every refusal of the definition names it.
 class Reader
 {
 public:
@@ -182,6 +196,8 @@ private:
                                "(%2); query \"%3\" was stopped")
                     .arg(QString::number(static_cast<double>(limits_.maxTime.count()) / 1000))
                     .arg(QString::fromLatin1(kMaxSecondsSetting), query.name));
+        if (!isDefinitionFault(e))
+            throw e;
         throw Error::inDefinition(definition_.file,
                                   QStringLiteral("query \"%1\" failed: %2")
                                       .arg(query.name, QString::fromStdString(e.what())));
@@ -213,15 +229,8 @@ Report run(const std::filesystem::path& definitionFile, const std::filesystem::p
            const std::string& key, const Limits& limits, const QString& parameter)
 {
     const Definition definition = loadDefinition(definitionFile);
-    db::Connection connection;
-    try {
-        connection = db::Connection::open(databaseFile, key, db::OpenMode::ReadOnly);
-    } catch (const db::Error& e) {
-        throw Error::inDefinition(definitionFile,
-                                  QStringLiteral("cannot read the database \"%1\": %2")
-                                      .arg(QString::fromStdString(databaseFile.string()),
-                                           QString::fromStdString(e.what())));
-    }
+    const db::Connection connection =
+        db::Connection::open(databaseFile, key, db::OpenMode::ReadOnly);
     return run(definition, connection, limits, parameter);
 }
 
