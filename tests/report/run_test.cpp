@@ -125,7 +125,9 @@ TEST_F(Run, QueriesCannotWriteThroughTheCallersConnection)
     EXPECT_EQ(connection.scalar("SELECT count(*) FROM sodrpt").toInt(), 0);
 }
 
-TEST_F(Run, NamesTheDatabaseItCannotRead)
+// The database's refusal passes through as the database layer gave it, so the windows say it
+// as they say it everywhere; a fault of the definition's own SQL is still the definition's.
+TEST_F(Run, PassesTheDatabasesRefusalThroughAndNamesTheDefinitionForItsOwnFaults)
 {
     const auto file =
         test::writeFile(database.folder(), "test.rpt", test::definitionJson("SELECT 1", "x"));
@@ -133,8 +135,18 @@ TEST_F(Run, NamesTheDatabaseItCannotRead)
     try {
         report::run(file, missing, test::kTestKey, test::deskLimits());
         FAIL();
-    } catch (const report::Error& e) {
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.kind(), db::ErrorKind::CannotOpen) << e.what();
         EXPECT_NE(std::string(e.what()).find(missing.string()), std::string::npos) << e.what();
+    }
+    const auto wrong =
+        test::writeFile(database.folder(), "wrong.rpt",
+                        test::definitionJson("SELECT nosuchcolumn FROM editor", "x"));
+    try {
+        report::run(wrong, database.file(), test::kTestKey, test::deskLimits());
+        FAIL();
+    } catch (const report::Error& e) {
+        EXPECT_NE(std::string(e.what()).find(wrong.string()), std::string::npos) << e.what();
     }
 }
 
