@@ -2,6 +2,7 @@
 
 #include "common/program.h"
 
+#include "support/files.h"
 #include "support/scriptedplatform.h"
 #include "support/tempdatabase.h"
 
@@ -72,7 +73,5 @@ QString buttonmask(std::span<QPushButton* const> buttons);
 QString runelsewhere(const std::filesystem::path& database, const QString& sql);
 // The lines the shell starts with: the key and the page size.
 QString shellpreamble();
-
-std::string readBytes(const std::filesystem::path& file);
 
 } // namespace vtr::test

@@ -1,4 +1,5 @@
 #include "adminfixture.h"
+#include "support/files.h"
 
 #include "admin/administrator.h"
 #include "admin/frmlogin.h"
@@ -27,12 +28,9 @@ using common::frmfirstrun;
 using test::AdminInstall;
 using test::ModalScript;
 
-namespace {
+using vtr::test::qpath;
 
-QString qpath(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
+namespace {
 
 void agree(ModalScript& script, bool yes)
 {

@@ -1,5 +1,6 @@
 #include "common/inifile.h"
 
+#include "support/files.h"
 #include "support/tempdatabase.h"
 
 #include <gtest/gtest.h>
@@ -10,23 +11,11 @@
 using namespace vtr::common;
 using vtr::test::TempDir;
 
+using vtr::test::qpath;
+using vtr::test::readBytes;
+using vtr::test::writeBytes;
+
 namespace {
-
-QString qpath(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
-void writeBytes(const std::filesystem::path& file, const std::string& bytes)
-{
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string readBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct CollapseCase
 {

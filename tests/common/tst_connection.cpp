@@ -1,6 +1,7 @@
 #include "common/program.h"
 
 #include "schema/createdatabase.h"
+#include "support/files.h"
 #include "support/scriptedplatform.h"
 #include "support/tempdatabase.h"
 
@@ -11,17 +12,10 @@
 using namespace vtr;
 using namespace vtr::common;
 
+using vtr::test::qpath;
+using vtr::test::writeBytes;
+
 namespace {
-
-QString qpath(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
-void writeBytes(const std::filesystem::path& file, const std::string& bytes)
-{
-    std::ofstream(file, std::ios::binary) << bytes;
-}
 
 } // namespace
 

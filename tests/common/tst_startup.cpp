@@ -4,6 +4,7 @@
 #include "common/startup.h"
 
 #include "schema/createdatabase.h"
+#include "support/files.h"
 #include "support/modal.h"
 #include "support/scriptedplatform.h"
 #include "support/tempdatabase.h"
@@ -21,23 +22,11 @@ using namespace vtr::common;
 using namespace std::chrono_literals;
 using test::ModalAnswer;
 
+using vtr::test::qpath;
+using vtr::test::readBytes;
+using vtr::test::writeBytes;
+
 namespace {
-
-QString qpath(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
-void writeBytes(const std::filesystem::path& file, const std::string& bytes)
-{
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string readBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A program installed in a folder of its own, with the key setting beside it and every
 // desktop seam scripted.

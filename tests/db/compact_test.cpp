@@ -1,5 +1,6 @@
 #include "db/compact.h"
 #include "db/recordset.h"
+#include "support/files.h"
 #include "support/tempdatabase.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,6 @@
 using namespace vtr;
 
 namespace {
-
-std::string bytesOf(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void noPrecondition(const db::Connection&) {}
 
@@ -56,7 +51,7 @@ TEST_F(CompactTest, ShrinksTheFileInPlaceKeepingEveryRowTheMarkerTheKeyAndTheCou
 
 TEST_F(CompactTest, ARefusingPreconditionLeavesTheFileAsItWas)
 {
-    const std::string before = bytesOf(database.file());
+    const std::string before = test::readBytes(database.file());
     EXPECT_THROW(
         db::compactDatabase(database.file(), test::kTestKey,
                             [](const db::Connection& c) {
@@ -65,7 +60,7 @@ TEST_F(CompactTest, ARefusingPreconditionLeavesTheFileAsItWas)
                                 throw db::Error(db::ErrorKind::Other, "refused");
                             }),
         db::Error);
-    EXPECT_EQ(bytesOf(database.file()), before);
+    EXPECT_EQ(test::readBytes(database.file()), before);
     database.open().execute("INSERT INTO editor VALUES ('written after a refusal')");
 }
 

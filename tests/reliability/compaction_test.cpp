@@ -163,7 +163,7 @@ TEST(CompactionWhileStationsWrite, EveryCommittedChangeIsKept)
 
     const std::string compact = std::string("VTR_DB_KEY='") + test::kTestKey +
                                 "' " VTRTOOL " compact " + database.file().string() + " 2>&1";
-    int completed = 0, refusedLoggedIn = 0, attempts = 0;
+    int completed = 0, refusedLoggedIn = 0, refusedBusy = 0, attempts = 0;
     std::size_t duringCompaction = 0;
     while (completed < kCompactions && attempts++ < 60) {
         const std::size_t before = linesSoFar(stations);
@@ -173,6 +173,9 @@ TEST(CompactionWhileStationsWrite, EveryCommittedChangeIsKept)
             ++completed;
         else if (said.find("still people logged in") != std::string::npos)
             ++refusedLoggedIn;
+        // The stations kept the file past the busy wait: refused, nothing changed; try again.
+        else if (said.find("busy") != std::string::npos)
+            ++refusedBusy;
         else
             ADD_FAILURE() << "compaction: " << said;
     }
@@ -183,10 +186,10 @@ TEST(CompactionWhileStationsWrite, EveryCommittedChangeIsKept)
         for (const std::string& line : station->lines())
             expected.read(line);
     }
-    std::printf("[ figure ] %d compactions of %d records completed, %d refused for a log-in; "
-                "stations committed %d changes (%zu while vtrtool ran), %d refused\n",
-                completed, kRecords, refusedLoggedIn, expected.committed, duringCompaction,
-                expected.refused);
+    std::printf("[ figure ] %d compactions of %d records completed, %d refused for a log-in, "
+                "%d as busy; stations committed %d changes (%zu while vtrtool ran), %d refused\n",
+                completed, kRecords, refusedLoggedIn, refusedBusy, expected.committed,
+                duringCompaction, expected.refused);
     ASSERT_EQ(completed, kCompactions);
     ASSERT_GT(duringCompaction, 0u) << "no station wrote while the file was compacted";
 

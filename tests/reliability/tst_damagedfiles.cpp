@@ -5,6 +5,7 @@
 #include "common/program.h"
 
 #include "support/bindmount.h"
+#include "support/files.h"
 #include "support/scriptedplatform.h"
 #include "support/tempdatabase.h"
 
@@ -20,20 +21,12 @@
 
 using namespace vtr;
 
+using vtr::test::readBytes;
+using vtr::test::writeBytes;
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 constexpr std::size_t kPage = db::Connection::kPageSize;
 
