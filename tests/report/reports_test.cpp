@@ -1,6 +1,8 @@
 #include "fixture.h"
 #include "report/report.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace vtr;
@@ -132,6 +134,57 @@ TEST_F(ShippedReports, SayWhenNothingMatches)
                             c.parameter, pdf);
         EXPECT_TRUE(test::pdfText(pdf).simplified().contains(c.shown)) << c.file;
     }
+}
+
+// A short history whose rows run to several lines: the page breaks fall inside the table, and
+// its dates and amounts are as wide as they get.
+TEST_F(ShippedReports, HistoryRowsStayWholeAndValuesUnbroken)
+{
+    constexpr int kRecords = 60;
+    const QString longText = "a commissioned picture of the coast at dusk with the harbour wall";
+    {
+        db::Transaction transaction(connection);
+        for (int i = 0; i < kRecords; ++i)
+            test::insertTracking(
+                connection, 20000 + i,
+                {{"designer", "Cara Lund"},
+                 {"description", QString("%1 end%2").arg(longText).arg(20000 + i).toStdString()},
+                 {"status", "Returned"},
+                 {"fee1", std::int64_t{371910300}},
+                 {"invamt1", std::int64_t{371910300}},
+                 {"roughsdue", test::storedDay(0)},
+                 {"artworkdue", test::storedDay(0)},
+                 {"imagesdue", test::storedDay(0)},
+                 {"publicationdate", test::storedDay(0)}});
+        transaction.commit();
+    }
+    const auto pdf = database.folder() / "history.pdf";
+    report::renderToPdf(kReports / "designerhist.rpt", database.file(), test::kTestKey,
+                        test::deskLimits(), "Cara Lund", pdf);
+    const QStringList pages = test::pdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
+    ASSERT_GT(pages.size(), 1) << "the table must cross a page break";
+
+    int records = 0;
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        SCOPED_TRACE(page + 1);
+        const QString& text = pages[page];
+        int here = 0;
+        for (int i = 0; i < kRecords; ++i) {
+            const QString record = QString::number(20000 + i);
+            const bool number = text.contains(QRegularExpression("(^|\\s)" + record + "\\s"));
+            EXPECT_EQ(number, text.contains("end" + record)) << "record " << i << " split";
+            here += number ? 1 : 0;
+        }
+        records += here;
+        EXPECT_EQ(text.count(test::shownDay(0)), 4 * here + (page == 0 ? 1 : 0))
+            << "a date broken in its cell\n"
+            << text.toStdString();
+        EXPECT_EQ(text.count(QString::fromUtf8("£37,191.03")), 2 * here) << "an amount broken";
+        EXPECT_TRUE(text.contains(QRegularExpression("\\bComplete\\b"))) << "heading broken";
+    }
+    EXPECT_EQ(records, kRecords);
+    EXPECT_TRUE(pages.last().contains(QString::fromUtf8("£2,231,461.80")))
+        << "the totals' amounts, unbroken";
 }
 
 } // namespace

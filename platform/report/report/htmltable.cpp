@@ -147,6 +147,22 @@ std::optional<HtmlTable> readTable(const QString& html, const TableSpan& span,
 
 } // namespace
 
+QString lookWithTexts(const QString& look, const QStringList& texts)
+{
+    static const QRegularExpression cellEnd(QStringLiteral("</t[dh]\\s*>"), kOptions);
+    QString out;
+    qsizetype last = 0;
+    qsizetype cell = 0;
+    for (auto it = cellEnd.globalMatch(look); it.hasNext() && cell < texts.size(); ++cell) {
+        const qsizetype end = it.next().capturedStart();
+        out += QStringView(look).mid(last, end - last);
+        out += texts[cell].toHtmlEscaped();
+        last = end;
+    }
+    out += QStringView(look).mid(last);
+    return out;
+}
+
 HtmlFlow splitLongTables(const QString& html, qsizetype minimumRows,
                          const std::function<bool(const HtmlTable&)>& drawable)
 {

@@ -36,6 +36,9 @@ struct HtmlFlow
     std::vector<HtmlTable> tables;
 };
 
+// A row's look (its markup without texts) holding `texts`, one to a cell, in order.
+QString lookWithTexts(const QString& look, const QStringList& texts);
+
 HtmlFlow splitLongTables(const QString& html, qsizetype minimumRows,
                          const std::function<bool(const HtmlTable&)>& drawable);
 

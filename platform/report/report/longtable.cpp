@@ -1,10 +1,12 @@
 #include "report/longtable.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPalette>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTextTable>
@@ -27,7 +29,7 @@ constexpr double kRounding = 1;
 void layOutCell(QTextLayout& layout, double width, Qt::Alignment alignment)
 {
     QTextOption option(alignment);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     double height = 0;
@@ -60,6 +62,11 @@ void PageSetup::prepare(QTextDocument& document) const
     document.setDefaultFont(reportFont(kBodyPoints));
     document.setDefaultStyleSheet(styleSheet);
     document.setDocumentMargin(0);
+    // Broken only between words, a cell is as wide as its widest word: a date, an amount or a
+    // one-word heading stays on one line.
+    QTextOption wrapping = document.defaultTextOption();
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(wrapping);
 }
 
 int PageSetup::pageAt(double y) const
@@ -69,32 +76,84 @@ int PageSetup::pageAt(double y) const
 
 LongTable::LongTable(const HtmlTable& table, const PageSetup& setup) : table_(table), setup_(setup)
 {
-    QString html = table.open + table.head;
-    for (const HtmlRow& row : table.rows)
-        if (lookOf_.emplace(row.look, lookOf_.size()).second)
-            html += row.markup;
+    QString firstRows;
+    for (const HtmlRow& row : table.rows) {
+        if (lookOf_.emplace(row.look, lookOf_.size()).second) {
+            lookMarkup_.push_back(row.look);
+            firstRows += row.markup;
+        }
+    }
     if (lookOf_.size() > kMostLooks)
         return;
-    html += QStringLiteral("</table>");
     setup.prepare(sample_);
     sample_.setTextWidth(setup.body.width());
-    sample_.setHtml(html);
+    drawable_ = sample(firstRows) && textsMatchLooks();
+}
+
+bool LongTable::sample(const QString& rows)
+{
+    looks_.clear();
+    texts_.clear();
+    sample_.setHtml(table_.open + table_.head + rows + QStringLiteral("</table>"));
     const QList<QTextFrame*> frames = sample_.rootFrame()->childFrames();
     auto* laidOut = frames.isEmpty() ? nullptr : qobject_cast<QTextTable*>(frames.front());
     if (laidOut == nullptr)
-        return;
+        return false;
     const QTextTableFormat format = laidOut->format();
     const int headRows = format.headerRowCount();
     if (format.border() > 0 || headRows < 1 ||
         laidOut->rows() != headRows + static_cast<int>(lookOf_.size()))
-        return;
+        return false;
     tableTop_ = sample_.documentLayout()->frameBoundingRect(laidOut).top();
-    drawable_ = readLooks(*laidOut, headRows);
-    if (!drawable_)
-        return;
-    for (const HtmlRow& row : table.rows)
-        if (looks_[lookOf_.at(row.look)].size() != static_cast<std::size_t>(row.texts.size()))
-            drawable_ = false;
+    return readLooks(*laidOut, headRows);
+}
+
+bool LongTable::textsMatchLooks() const
+{
+    return std::all_of(table_.rows.begin(), table_.rows.end(), [&](const HtmlRow& row) {
+        return looks_[lookOf_.at(row.look)].size() == static_cast<std::size_t>(row.texts.size());
+    });
+}
+
+QString LongTable::widestWordRows() const
+{
+    struct Widest
+    {
+        QFontMetricsF metrics;
+        double width = 0;
+        QStringView word;
+        // A column's words repeat down a long table, and measuring one is costly.
+        QSet<QStringView> measured;
+    };
+    std::vector<std::vector<Widest>> widest(looks_.size());
+    for (std::size_t look = 0; look < looks_.size(); ++look)
+        for (const CellLook& cell : looks_[look])
+            widest[look].push_back({QFontMetricsF(cell.font, setup_.device), 0, {}, {}});
+    for (const HtmlRow& row : table_.rows) {
+        std::vector<Widest>& cells = widest[lookOf_.at(row.look)];
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            Widest& cell = cells[i];
+            for (const QStringView word :
+                 QStringView(row.texts[static_cast<qsizetype>(i)]).tokenize(u' ')) {
+                if (word.isEmpty() || cell.measured.contains(word))
+                    continue;
+                cell.measured.insert(word);
+                const double width = cell.metrics.horizontalAdvance(word.toString());
+                if (width > cell.width) {
+                    cell.width = width;
+                    cell.word = word;
+                }
+            }
+        }
+    }
+    QString rows;
+    for (std::size_t look = 0; look < widest.size(); ++look) {
+        QStringList words;
+        for (const Widest& cell : widest[look])
+            words.append(cell.word.toString());
+        rows += lookWithTexts(lookMarkup_[look], words);
+    }
+    return rows;
 }
 
 bool LongTable::readLooks(const QTextTable& table, int headRows)
@@ -167,6 +226,10 @@ double LongTable::rowHeight(const HtmlRow& row, std::size_t look)
 
 double LongTable::place(double start)
 {
+    // The first rows gave each cell its font. Laid out again holding each cell's widest word,
+    // the columns are as wide as the widest value in them needs; the rows are of the same
+    // looks, so they are read as the first were.
+    sample(widestWordRows());
     const double pageHeight = setup_.body.height();
     const double headHeight = headBottom_ - headTop_;
     int page = setup_.pageAt(start);

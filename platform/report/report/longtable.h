@@ -47,8 +47,9 @@ public:
     bool drawable() const { return drawable_; }
     // Where the body rows start, under a head whose table frame starts at `tableTop`.
     double bodyStart(double tableTop) const { return tableTop + headBottom_ - tableTop_; }
-    // Places the rows from `start`, a row that does not fit going to the next page under a
-    // repeated head; returns where the rows end.
+    // Sizes the columns to the rows' widest words and places the rows from `start`, a row
+    // that does not fit going to the next page under a repeated head; returns where the rows
+    // end.
     double place(double start);
     int lastPage() const { return firstPage_ + static_cast<int>(pageRows_.size()) - 2; }
     // Paints on a page whose body starts at the painter's origin.
@@ -72,6 +73,11 @@ private:
         std::size_t look = 0;
     };
 
+    // Lays out the head above `rows`, one of each look, and reads how the rows look.
+    bool sample(const QString& rows);
+    bool textsMatchLooks() const;
+    // One row of each look, each cell holding the widest word of that cell in its rows.
+    QString widestWordRows() const;
     bool readLooks(const QTextTable& table, int headRows);
     const QTextLayout& cellText(std::size_t look, std::size_t cell, const QString& text);
     double rowHeight(const HtmlRow& row, std::size_t look);
@@ -82,6 +88,7 @@ private:
     const PageSetup& setup_;
     QTextDocument sample_;
     std::map<QString, std::size_t> lookOf_;
+    std::vector<QString> lookMarkup_;
     std::vector<std::vector<CellLook>> looks_;
     // Each kind of cell's texts laid out once: a column's values repeat down a long table,
     // and every text is both measured and painted.

@@ -21,8 +21,9 @@ namespace vtr::report {
 namespace {
 
 constexpr double kFooterPoints = 8;
-// From here on a table's rows are painted cell by cell rather than laid out as a table.
-constexpr qsizetype kLongTableRows = 100;
+// A table of text rows, however short, is painted cell by cell: that keeps each row whole on
+// its page, where QTextDocument would break a row between the lines of its cells.
+constexpr qsizetype kPaintedTableRows = 1;
 
 // A stretch of the report's HTML laid out by QTextDocument in page-sized slices, starting
 // where the stretch before it ended.
@@ -96,7 +97,7 @@ public:
         footerHeight_ = 2 * QFontMetricsF(reportFont(kFooterPoints), &device).height();
         setup_ = {&device, report.definition.styleSheet,
                   QSizeF(area.width(), area.height() - footerHeight_)};
-        flow_ = splitLongTables(report.html, kLongTableRows, [&](const HtmlTable& table) {
+        flow_ = splitLongTables(report.html, kPaintedTableRows, [&](const HtmlTable& table) {
             return LongTable(table, setup_).drawable();
         });
         layOut();
