@@ -75,8 +75,40 @@ TEST_F(Output, ExportsTheMainRowsAsCsv)
         QString::fromUtf8(in.readAll()),
         QString::fromUtf8("\xEF\xBB\xBF"
                           "tracking_id,reference,description,fee1,roughsdue\r\n"
-                          "10001,Café,\"Gulls, \"\"terns\"\"\nand skuas\",£125.00,01/03/2024\r\n"
+                          "10001,Café,\"Gulls, \"\"terns\"\"\nand skuas\",125.00,2024-03-01\r\n"
                           "10002,,,,\r\n"));
+}
+
+// A spreadsheet gets the page: printed headings, the heading a table stands under, the totals
+// row, numbers and dates it can compute with, and no text it would run as a formula.
+TEST_F(Output, ExportsTheListingAsPrintedAndSafeForSpreadsheets)
+{
+    test::insertTracking(connection, 10001,
+                         {{"reference", "=HYPERLINK(\"http://x\")"},
+                          {"description", "-12.50"},
+                          {"fee1", std::int64_t{-5000000}},
+                          {"roughsdue", "2024-03-01 00:00:00"}});
+    test::insertTracking(connection, 10002,
+                         {{"reference", "@home"}, {"description", "+44 1632 960123"}});
+    test::insertTracking(connection, 10003,
+                         {{"reference", "Café"}, {"description", "-plain, with comma"}});
+    const report::Report r = runJson(QStringLiteral(R"({"title": "T", "queries": [
+        {"name": "rows", "sql": "SELECT reference, description, fee1, roughsdue FROM tracking ORDER BY tracking_id",
+         "formats": {"fee1": "money", "roughsdue": "date"}}],
+        "template": "<h1>{{title}}</h1><h2>Due &amp; today</h2><table><thead><tr><th>Reference</th><th>Note</th><th>Fee</th><th>Roughs Due</th></tr></thead>{{#rows}}<tr><td>{{reference}}</td><td>{{description}}</td><td>{{fee1}}</td><td>{{roughsdue}}</td></tr>{{/rows}}<tr><td colspan=\"2\">Total</td><td>£1,234,567.89</td><td></td></tr></table>"})"));
+    const auto csv = database.folder() / "listing.csv";
+    report::writeCsv(r, csv);
+
+    QFile in(QString::fromStdString(csv.string()));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(in.readAll()),
+              QString::fromUtf8("\xEF\xBB\xBF"
+                                "Group,Reference,Note,Fee,Roughs Due\r\n"
+                                "Due & today,\"'=HYPERLINK(\"\"http://x\"\")\",-12.50,-500.00,"
+                                "2024-03-01\r\n"
+                                "Due & today,'@home,'+44 1632 960123,,\r\n"
+                                "Due & today,Café,\"'-plain, with comma\",,\r\n"
+                                "Due & today,Total,,1234567.89,\r\n"));
 }
 
 TEST_F(Output, NamesAFileItCannotWrite)

@@ -1,6 +1,8 @@
 #include "fixture.h"
 #include "report/report.h"
 
+#include <QDate>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -134,6 +136,41 @@ TEST_F(ShippedReports, SayWhenNothingMatches)
                             c.parameter, pdf);
         EXPECT_TRUE(test::pdfText(pdf).simplified().contains(c.shown)) << c.file;
     }
+}
+
+QString csvOf(const report::Report& r, const std::filesystem::path& file)
+{
+    report::writeCsv(r, file);
+    QFile in(QString::fromStdString(file.string()));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(in.readAll());
+}
+
+TEST_F(ShippedReports, ExportTheirListingsAsPrinted)
+{
+    const auto run = [&](const char* file, const char* parameter) {
+        return report::run(kReports / file, database.file(), test::kTestKey, test::deskLimits(),
+                           parameter);
+    };
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    EXPECT_EQ(csvOf(run("designerhist.rpt", "Ann O'Neill"), database.folder() / "h.csv"),
+              QString::fromUtf8("\xEF\xBB\xBF") +
+                  "Record,Reference,Publication,Designer,Source,Description,Roughs Due,Artwork "
+                  "Due,Images Due,Pub. Date,Status,Fees,Invoiced,Complete\r\n"
+                  "10001,BB-001,Birds of Britain,Ann O'Neill,Harbour Images,Puffin on a cliff," +
+                  today + ",," + today +
+                  ",,Commissioned,125.00,130.00,No\r\n"
+                  "\"1 records, 0 complete\",,,,,,,,,,,125.00,130.00,\r\n");
+    const QString sod = csvOf(run("sod.rpt", ""), database.folder() / "s.csv");
+    const QStringList lines = sod.split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << sod.toStdString();
+    EXPECT_EQ(lines[0], QString::fromUtf8("\xEF\xBB\xBF") +
+                            "Group,Record,Reference,Publication,Designer,Editor,Source,"
+                            "Description,Status,Date");
+    EXPECT_TRUE(lines[1].startsWith("Roughs Due (1),10001,BB-001,")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(",Commissioned," + today)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("Images Due (1),10001,")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("Publication (1),10002,")) << lines[3].toStdString();
 }
 
 // A short history whose rows run to several lines: the page breaks fall inside the table, and

@@ -147,6 +147,43 @@ std::optional<HtmlTable> readTable(const QString& html, const TableSpan& span,
 
 } // namespace
 
+QStringList columnTexts(const HtmlRow& row)
+{
+    static const QRegularExpression cellOpen(QStringLiteral("<t[dh]\\b[^>]*>"), kOptions);
+    static const QRegularExpression span(QStringLiteral("\\bcolspan\\s*=\\s*\"?(\\d+)"), kOptions);
+    QStringList texts;
+    qsizetype cell = 0;
+    for (auto it = cellOpen.globalMatch(row.look); it.hasNext() && cell < row.texts.size();
+         ++cell) {
+        const QRegularExpressionMatch columns = span.match(it.next().captured());
+        texts.append(row.texts[cell]);
+        for (int i = 1; columns.hasMatch() && i < columns.captured(1).toInt(); ++i)
+            texts.append(QString());
+    }
+    return texts;
+}
+
+std::optional<HtmlRow> headRow(const HtmlTable& table)
+{
+    static const QRegularExpression row(QStringLiteral("<tr\\b.*?</tr\\s*>"), kOptions);
+    std::optional<HtmlRow> last;
+    for (auto it = row.globalMatch(table.head); it.hasNext();)
+        last = readRow(it.next().captured());
+    return last;
+}
+
+QString lastSubheading(const QString& html)
+{
+    static const QRegularExpression heading(QStringLiteral("<h([2-6])\\b[^>]*>(.*?)</h\\1\\s*>"),
+                                            kOptions);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    QString text;
+    for (auto it = heading.globalMatch(html); it.hasNext();)
+        text = it.next().captured(2);
+    text.remove(tag);
+    return plainText(text).value_or(text.simplified());
+}
+
 QString lookWithTexts(const QString& look, const QStringList& texts)
 {
     static const QRegularExpression cellEnd(QStringLiteral("</t[dh]\\s*>"), kOptions);

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vtr::report {
@@ -35,6 +36,14 @@ struct HtmlFlow
     std::vector<QString> texts;
     std::vector<HtmlTable> tables;
 };
+
+// The row's texts one to a column: a cell spanning columns is followed by empty texts.
+QStringList columnTexts(const HtmlRow& row);
+// The last row of the table's head, read as a body row is; nothing when it holds markup.
+std::optional<HtmlRow> headRow(const HtmlTable& table);
+
+// The text of the HTML's last sub-heading (<h2> to <h6>), or empty when it has none.
+QString lastSubheading(const QString& html);
 
 // A row's look (its markup without texts) holding `texts`, one to a cell, in order.
 QString lookWithTexts(const QString& look, const QStringList& texts);

@@ -64,7 +64,10 @@ Report run(const std::filesystem::path& definitionFile, const std::filesystem::p
 int paintPages(const Report& report, QPagedPaintDevice& device);
 
 void writePdf(const Report& report, const std::filesystem::path& pdfFile);
-// RFC 4180 text, UTF-8: a header of column names, then the main table's rows as shown.
+// RFC 4180 text, UTF-8 with a byte order mark: the page's tables that have a printed head, as
+// printed (heads, rows, totals, and the sub-heading a table stands under), or without such a
+// table the main query's rows under their column names. Amounts are written as numbers and
+// dates as ISO dates; text a spreadsheet would take for a formula starts with an apostrophe.
 void writeCsv(const Report& report, const std::filesystem::path& csvFile);
 
 // Runs a report and writes it to PDF without a window. Needs a QGuiApplication (the
