@@ -35,6 +35,14 @@ public:
         return report::standardViewerDialogs().setUpPrinter(parent, printer);
     }
 
+    // Remembered for the run of the program, not just this window.
+    QString exportFolder() const override { return report::standardViewerDialogs().exportFolder(); }
+
+    void exportedTo(const QString& folder) override
+    {
+        report::standardViewerDialogs().exportedTo(folder);
+    }
+
     void showError(QWidget* parent, const QString& message) override
     {
         program_.message(parent,

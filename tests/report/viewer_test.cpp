@@ -1,8 +1,10 @@
 #include "fixture.h"
 #include "report/viewer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,12 @@ protected:
         return QString::fromStdString((database.folder() / name).string());
     }
 
+    static QString documents(const char* name)
+    {
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(name);
+    }
+
     const test::TempDatabase database;
     const db::Connection connection = database.open();
     report::Report report;
@@ -109,7 +117,9 @@ TEST_F(Viewer, PrintsAndExportsThroughItsDialogs)
     viewer.exportPdf();
     viewer.exportCsv();
 
-    EXPECT_EQ(dialogs.suggestions, QStringList({"Test Report.pdf", "Test Report.csv"}));
+    // The documents folder first, never the program's own; then where the last export went.
+    EXPECT_EQ(dialogs.suggestions,
+              QStringList({documents("Test Report.pdf"), path("Test Report.csv")}));
     for (const char* pdf : {"printed.pdf", "exported.pdf"}) {
         const QString text = test::pdfText(database.folder() / pdf);
         EXPECT_TRUE(text.contains("R120")) << pdf;
@@ -133,6 +143,9 @@ TEST_F(Viewer, CancelWritesNothingAndFailuresBecomeMessages)
     viewer.exportCsv();
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].contains(nowhere)) << dialogs.errors[0].toStdString();
+    viewer.exportPdf();
+    EXPECT_EQ(dialogs.suggestions.last(), documents("Test Report.pdf"))
+        << "a folder that could not be written is not offered again";
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "report/viewer.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -42,6 +45,18 @@ std::filesystem::path toPath(const QString& file)
 }
 
 } // namespace
+
+QString ViewerDialogs::exportFolder() const
+{
+    return lastExport_.isEmpty()
+               ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+               : lastExport_;
+}
+
+void ViewerDialogs::exportedTo(const QString& folder)
+{
+    lastExport_ = folder;
+}
 
 ViewerDialogs& standardViewerDialogs()
 {
@@ -139,18 +154,22 @@ void ReportViewer::print()
 
 void ReportViewer::exportPdf()
 {
-    const QString file = dialogs_.saveFileName(
-        this, tr("Export to PDF"), report_.definition.title + ".pdf", tr("PDF files (*.pdf)"));
-    if (!file.isEmpty())
-        reportingErrors([&] { writePdf(report_, toPath(file)); });
+    exportTo(tr("Export to PDF"), QStringLiteral(".pdf"), tr("PDF files (*.pdf)"), &writePdf);
 }
 
 void ReportViewer::exportCsv()
 {
-    const QString file = dialogs_.saveFileName(
-        this, tr("Export rows to CSV"), report_.definition.title + ".csv", tr("CSV files (*.csv)"));
-    if (!file.isEmpty())
-        reportingErrors([&] { writeCsv(report_, toPath(file)); });
+    exportTo(tr("Export rows to CSV"), QStringLiteral(".csv"), tr("CSV files (*.csv)"), &writeCsv);
+}
+
+void ReportViewer::exportTo(const QString& caption, const QString& extension, const QString& filter,
+                            WriteFile write)
+{
+    const QString suggested =
+        QDir(dialogs_.exportFolder()).filePath(report_.definition.title + extension);
+    const QString file = dialogs_.saveFileName(this, caption, suggested, filter);
+    if (!file.isEmpty() && reportingErrors([&] { write(report_, toPath(file)); }))
+        dialogs_.exportedTo(QFileInfo(file).absolutePath());
 }
 
 void ReportViewer::paintPreview(QPrinter* printer)
@@ -163,12 +182,14 @@ void ReportViewer::showPagePosition()
     position_->setText(tr("Page %1 of %2").arg(currentPage()).arg(pageCount()));
 }
 
-template <typename Write> void ReportViewer::reportingErrors(Write write)
+template <typename Write> bool ReportViewer::reportingErrors(Write write)
 {
     try {
         write();
+        return true;
     } catch (const Error& e) {
         dialogs_.showError(this, QString::fromStdString(e.what()));
+        return false;
     }
 }
 

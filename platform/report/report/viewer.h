@@ -23,6 +23,13 @@ public:
     // Lets the user choose and set up a printer; false when cancelled.
     virtual bool setUpPrinter(QWidget* parent, QPrinter& printer) = 0;
     virtual void showError(QWidget* parent, const QString& message) = 0;
+    // The folder an export is offered in: the one the last export went to, else the user's
+    // documents folder, never the program's own, where a desk user may not write.
+    virtual QString exportFolder() const;
+    virtual void exportedTo(const QString& folder);
+
+private:
+    QString lastExport_;
 };
 
 // The platform's file and print dialogs and a critical message box.
@@ -61,8 +68,12 @@ private:
     void addActions();
     void paintPreview(QPrinter* printer);
     void showPagePosition();
-    // Runs `write`; a failure goes to the user as a message.
-    template <typename Write> void reportingErrors(Write write);
+    using WriteFile = void (*)(const Report&, const std::filesystem::path&);
+    // Asks for a file, offering the folder last exported to, and writes the report to it.
+    void exportTo(const QString& caption, const QString& extension, const QString& filter,
+                  WriteFile write);
+    // Runs `write`; a failure goes to the user as a message, and gives false.
+    template <typename Write> bool reportingErrors(Write write);
 
     Report report_;
     ViewerDialogs& dialogs_;
