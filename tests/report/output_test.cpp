@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vtr;
 
 namespace {
@@ -52,6 +54,35 @@ TEST_F(Output, PaginatesByHandWithPageNOfM)
     for (int i = 1; i <= kRows; ++i)
         ASSERT_TRUE(text.contains(QString("ROW%1").arg(i, 4, 10, QChar('0')))) << i;
     EXPECT_EQ(text.count("Reference"), pages) << "the table heading repeats on every page";
+}
+
+// Sections of different lengths put some heading near the foot of a page: none is left there
+// without the first row of its table.
+TEST_F(Output, KeepsAHeadingWithItsFirstRow)
+{
+    constexpr int kSections = 40;
+    QString sections;
+    for (int k = 1; k <= kSections; ++k) {
+        sections +=
+            QString("<h2>Section %1</h2><table><thead><tr><th>Ref</th></tr></thead>").arg(k);
+        for (int row = 1; row <= 1 + k % 4; ++row)
+            sections += QString("<tr><td>S%1R%2</td></tr>").arg(k).arg(row);
+        sections += "</table>";
+    }
+    const report::Report r =
+        runJson(test::definitionJson("SELECT 1 AS a", sections, R"("page": {"size": "A5"})"));
+    const auto pdf = database.folder() / "sections.pdf";
+    report::writePdf(r, pdf);
+    const QStringList pages = test::pdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
+    ASSERT_GT(pages.size(), 2);
+    for (int k = 1; k <= kSections; ++k) {
+        const QRegularExpression heading(QString("Section %1\\b").arg(k));
+        const auto page = std::find_if(pages.begin(), pages.end(),
+                                       [&](const QString& p) { return p.contains(heading); });
+        ASSERT_NE(page, pages.end()) << k;
+        EXPECT_TRUE(page->contains(QString("S%1R1").arg(k)))
+            << "section " << k << " on page " << page - pages.begin() + 1;
+    }
 }
 
 TEST_F(Output, ExportsTheMainRowsAsCsv)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace vtr;
 
 namespace {
@@ -136,6 +139,31 @@ TEST_F(ShippedReports, SayWhenNothingMatches)
                             c.parameter, pdf);
         EXPECT_TRUE(test::pdfText(pdf).simplified().contains(c.shown)) << c.file;
     }
+}
+
+// The record sheet prints the day a contract was sent under "Sent", not under "Due".
+TEST_F(ShippedReports, RecordSheetShowsTheContractSentUnderSent)
+{
+    connection.execute("UPDATE tracking SET contractsent = ? WHERE tracking_id = 10001",
+                       {test::storedDay(-3)});
+    const auto pdf = database.folder() / "sheet.pdf";
+    report::renderToPdf(kReports / "recdets.rpt", database.file(), test::kTestKey,
+                        test::deskLimits(), "10001", pdf);
+    const QStringList lines = test::pdfText(pdf).split(u'\n');
+    const auto lineWith = [&](const QRegularExpression& pattern) {
+        const auto found = std::find_if(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.contains(pattern);
+        });
+        return found == lines.end() ? QString() : *found;
+    };
+    const QString heads = lineWith(QRegularExpression("Sent\\s+Due\\s+Received"));
+    const QString contract = lineWith(QRegularExpression("^\\s*Contract\\b"));
+    const qsizetype sent = contract.indexOf(test::shownDay(-3));
+    ASSERT_GE(sent, 0) << contract.toStdString();
+    EXPECT_LT(std::abs(sent - heads.indexOf("Sent")), std::abs(sent - heads.indexOf("Due")))
+        << heads.toStdString() << "\n"
+        << contract.toStdString();
+    EXPECT_FALSE(contract.contains("(sent)"));
 }
 
 QString csvOf(const report::Report& r, const std::filesystem::path& file)

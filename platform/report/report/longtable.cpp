@@ -224,12 +224,26 @@ double LongTable::rowHeight(const HtmlRow& row, std::size_t look)
     return spacing_ + 2 * padding_ + text;
 }
 
-double LongTable::place(double start)
+void LongTable::fitColumns()
 {
     // The first rows gave each cell its font. Laid out again holding each cell's widest word,
     // the columns are as wide as the widest value in them needs; the rows are of the same
     // looks, so they are read as the first were.
     sample(widestWordRows());
+}
+
+bool LongTable::firstRowFits(double start)
+{
+    if (table_.rows.empty())
+        return true;
+    const double y = start - setup_.pageAt(start) * setup_.body.height();
+    const HtmlRow& first = table_.rows.front();
+    return y <= headBottom_ - headTop_ ||
+           y + rowHeight(first, lookOf_.at(first.look)) <= setup_.body.height();
+}
+
+double LongTable::place(double start)
+{
     const double pageHeight = setup_.body.height();
     const double headHeight = headBottom_ - headTop_;
     int page = setup_.pageAt(start);

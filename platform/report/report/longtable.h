@@ -47,9 +47,13 @@ public:
     bool drawable() const { return drawable_; }
     // Where the body rows start, under a head whose table frame starts at `tableTop`.
     double bodyStart(double tableTop) const { return tableTop + headBottom_ - tableTop_; }
-    // Sizes the columns to the rows' widest words and places the rows from `start`, a row
-    // that does not fit going to the next page under a repeated head; returns where the rows
-    // end.
+    // Makes each column as wide as the widest word of its rows needs.
+    void fitColumns();
+    // Whether the first row fits under a head that ends at `start`, or would not fit on any
+    // page after it either.
+    bool firstRowFits(double start);
+    // Places the rows from `start`, a row that does not fit going to the next page under a
+    // repeated head; returns where the rows end.
     double place(double start);
     int lastPage() const { return firstPage_ + static_cast<int>(pageRows_.size()) - 2; }
     // Paints on a page whose body starts at the painter's origin.

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -24,6 +25,18 @@ constexpr double kFooterPoints = 8;
 // A table of text rows, however short, is painted cell by cell: that keeps each row whole on
 // its page, where QTextDocument would break a row between the lines of its cells.
 constexpr qsizetype kPaintedTableRows = 1;
+
+// The HTML with a page break before the heading it ends with, if it ends with one.
+QString breakBeforeLastHeading(QString html)
+{
+    static const QRegularExpression lastHeading(
+        QStringLiteral("<h[1-6](?=[\\s>])(?=[^>]*>[^<]*</h[1-6]\\s*>\\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = lastHeading.match(html);
+    if (m.hasMatch())
+        html.insert(m.capturedEnd(), QStringLiteral(" style=\"page-break-before: always\""));
+    return html;
+}
 
 // A stretch of the report's HTML laid out by QTextDocument in page-sized slices, starting
 // where the stretch before it ended.
@@ -119,10 +132,18 @@ private:
     {
         double at = 0;
         for (std::size_t i = 0; i < flow_.tables.size(); ++i) {
-            const TextPart& text = addText(flow_.texts[i] + flow_.tables[i].withHeadOnly(), at);
             LongTable& table =
                 *tables_.emplace_back(std::make_unique<LongTable>(flow_.tables[i], setup_));
-            at = table.place(table.bodyStart(text.lastTableTop()));
+            table.fitColumns();
+            const QString head = flow_.tables[i].withHeadOnly();
+            double start = table.bodyStart(addText(flow_.texts[i] + head, at).lastTableTop());
+            // A heading is not left at the foot of a page with no row of its table under it.
+            if (!table.firstRowFits(start)) {
+                texts_.pop_back();
+                start = table.bodyStart(
+                    addText(breakBeforeLastHeading(flow_.texts[i]) + head, at).lastTableTop());
+            }
+            at = table.place(start);
             pageCount_ = std::max(pageCount_, table.lastPage() + 1);
         }
         // White space after the last long table would only add an empty line, or a page.
