@@ -78,16 +78,24 @@ void setLocked(QWidget& control, bool locked)
 void paint(QWidget& control, const QColor& colour)
 {
     QPalette palette = control.palette();
+    const ControlKind kind = kindOf(control);
     // A closed drop-down list paints its face with the button colour.
-    const bool dropdown = kindOf(control) == ControlKind::DropDown;
+    const bool dropdown = kind == ControlKind::DropDown;
+    // A browsing date box is disabled, and the style's disabled text is grey: it keeps the
+    // enabled text colour so that the date stays readable on the browsing colour.
+    const bool datebox = kind == ControlKind::DateBox;
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
     // Setting a palette restyles the control: windows that browse record after record
     // call this for every field on every move.
     if (palette.color(QPalette::Base) == colour &&
-        (!dropdown || palette.color(QPalette::Button) == colour))
+        (!dropdown || palette.color(QPalette::Button) == colour) &&
+        (!datebox || palette.color(QPalette::Disabled, QPalette::Text) == text))
         return;
     palette.setColor(QPalette::Base, colour);
     if (dropdown)
         palette.setColor(QPalette::Button, colour);
+    if (datebox)
+        palette.setColor(QPalette::Disabled, QPalette::Text, text);
     control.setPalette(palette);
 }
 

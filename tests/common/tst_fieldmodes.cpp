@@ -12,7 +12,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 using namespace vtr;
 using namespace vtr::common;
@@ -84,6 +86,33 @@ QColor background(const QWidget* control)
     return control->palette().color(QPalette::Base);
 }
 
+// WCAG 2 relative luminance and contrast ratio.
+double luminance(const QColor& colour)
+{
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// The text against the face as the control paints them in its present state.
+double readability(const QWidget* control)
+{
+    const QPalette::ColorGroup group = control->isEnabled() ? QPalette::Active : QPalette::Disabled;
+    const bool dropdown = qobject_cast<const QComboBox*>(control) != nullptr;
+    const QPalette& palette = control->palette();
+    return contrast(palette.color(group, dropdown ? QPalette::ButtonText : QPalette::Text),
+                    palette.color(group, dropdown ? QPalette::Button : QPalette::Base));
+}
+
 const QColor kWhite(255, 255, 255);
 const QColor kYellow(255, 255, 0);
 const QColor kGreen(0, 255, 0);
@@ -140,6 +169,22 @@ private slots:
         QVERIFY(date->isEnabled());
         QVERIFY(!date->isReadOnly());
         QCOMPARE(background(date), kYellow);
+    }
+
+    // Browsing keeps every managed field legible, the disabled date box included.
+    void browsingFieldsStayReadable()
+    {
+        DataWindow window;
+        window.show();
+        for (const FieldColours& colours : {clientFieldColours(), administratorFieldColours()}) {
+            setfieldmodes(window, true, colours);
+            for (const char* name : {"txtOptional", "txtRequired", "txtPicker", "cmbRequired",
+                                     "txtNotes", "mskDate"}) {
+                const QWidget* control = window.control<QWidget>(name);
+                QVERIFY2(readability(control) >= 4.5, name);
+                QCOMPARE(background(control), colours.browsing);
+            }
+        }
     }
 
     void unmanagedControlsAreLeftAlone()
