@@ -4,6 +4,7 @@
 #include "common/fieldmodes.h"
 #include "common/frmfind.h"
 #include "common/program.h"
+#include "common/showvalue.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -75,6 +76,7 @@ void showinlist(QComboBox& list, const QString& value)
     if (list.findText(value) < 0)
         list.addItem(value);
     list.setCurrentText(value);
+    common::showvalue(list);
 }
 
 } // namespace
@@ -121,10 +123,10 @@ void frmsource::showrecord()
     // An agent that has gone leaves the box empty, so Save asks for one to be picked.
     const db::Value company = program().dbconn.scalar(
         "SELECT company FROM agent WHERE agent_id = ?", {rs.field("agent_id")});
-    txtagent->setText(QString::fromStdString(company.toText()));
+    common::showvalue(*txtagent, QString::fromStdString(company.toText()));
     showinlist(*combgfx, QString::fromStdString(rs.field("graphictype").toText()));
     showinlist(*cmbage, QString::fromStdString(rs.field("agerange").toText()));
-    txtbox[kNumber]->setText(QString::fromStdString(rs.field("source_id").toText()));
+    common::showvalue(*txtbox[kNumber], QString::fromStdString(rs.field("source_id").toText()));
 }
 
 void frmsource::startentry()
@@ -149,7 +151,7 @@ void frmsource::pickagent()
             common::showfind(program(), this, QStringLiteral("Please enter an agent to find"),
                              QStringLiteral("Select company From agent order by company"));
         if (!company.isEmpty())
-            txtagent->setText(company);
+            common::showvalue(*txtagent, company);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "common/command.h"
 #include "common/fieldmodes.h"
 #include "common/program.h"
+#include "common/showvalue.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ void setboxtext(QWidget& box, const QString& text)
     if (auto* note = qobject_cast<QPlainTextEdit*>(&box))
         note->setPlainText(text);
     else
-        static_cast<QLineEdit&>(box).setText(text);
+        common::showvalue(static_cast<QLineEdit&>(box), text);
 }
 
 } // namespace

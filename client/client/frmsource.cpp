@@ -5,6 +5,7 @@
 #include "common/command.h"
 #include "common/fieldmodes.h"
 #include "common/program.h"
+#include "common/showvalue.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -74,7 +75,7 @@ void frmsource::activated()
         agent.isNull()
             ? db::Value()
             : program_.dbconn.scalar("SELECT company FROM agent WHERE agent_id = ?", {agent});
-    txtagent->setText(QString::fromStdString(company.toText()));
+    common::showvalue(*txtagent, QString::fromStdString(company.toText()));
 }
 
 void frmsource::agentdetails()

@@ -15,6 +15,7 @@
 #include "common/frmfind.h"
 #include "common/program.h"
 #include "common/recordform.h"
+#include "common/showvalue.h"
 #include "common/waitcursor.h"
 
 #include "db/error.h"
@@ -349,7 +350,7 @@ void frmtracking::showrecord()
     const db::Recordset& rs = rows();
     for (std::size_t i = 0; i < cmbbox.size(); ++i)
         cmbbox[i]->showvalue(QString::fromStdString(rs.field(cmbboxdefs()[i].column).toText()));
-    txtsource->setText(sourcenames_->nameof(rs.field("source_id")));
+    common::showvalue(*txtsource, sourcenames_->nameof(rs.field("source_id")));
     for (std::size_t i = 0; i < mskdate.size(); ++i)
         mskdate[i]->setshown(showdate(rs.field(mskdatedefs()[i].column)));
     chkbox->setChecked(rs.field("complete").toInt() == 1);
@@ -600,7 +601,7 @@ void frmtracking::picksource()
                              QStringLiteral("Select name From source order by name"));
         if (chosen.isEmpty())
             return;
-        txtsource->setText(chosen);
+        common::showvalue(*txtsource, chosen);
         cmdsourcedetails->setEnabled(true);
     });
 }

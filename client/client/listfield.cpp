@@ -2,6 +2,7 @@
 
 #include "client/trackingfields.h"
 
+#include "common/showvalue.h"
 #include <QStyleOptionComboBox>
 #include <QtMath>
 
@@ -62,6 +63,7 @@ void ListField::showvalue(const QString& value)
         index = extra_ = count() - 1;
     }
     setCurrentIndex(index);
+    common::showvalue(*this);
 }
 
 } // namespace vtr::client

@@ -3,6 +3,7 @@
 #include "common/command.h"
 #include "common/fieldmodes.h"
 #include "common/program.h"
+#include "common/showvalue.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -58,10 +59,15 @@ QString digitsaszero(QString text)
 
 void setboxtext(QWidget& box, const QString& text)
 {
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(&box))
+    auto* plain = qobject_cast<QPlainTextEdit*>(&box);
+    if (plain == nullptr) {
+        showvalue(static_cast<QLineEdit&>(box), text);
+        return;
+    }
+    // Setting a box lays its text out again even when it is not seen: a move through
+    // records leaves the boxes that show the same alone.
+    if (plain->toPlainText() != text)
         plain->setPlainText(text);
-    else
-        static_cast<QLineEdit&>(box).setText(text);
 }
 
 } // namespace
@@ -116,11 +122,7 @@ void RecordForm::fill()
     const bool onRow = rs_->editMode() != db::Recordset::EditMode::None ||
                        (!rs_->bof() && !rs_->eof() && !rs_->isDeleted());
     for (Binding& binding : bound_) {
-        const QString text = onRow ? binding.shown(rs_->field(binding.column)) : QString();
-        // Setting a box lays its text out again even when it is not seen: a move through
-        // records leaves the boxes that show the same alone.
-        if (boxtext(*binding.box) != text)
-            setboxtext(*binding.box, text);
+        setboxtext(*binding.box, onRow ? binding.shown(rs_->field(binding.column)) : QString());
         binding.filled = boxtext(*binding.box);
     }
 }

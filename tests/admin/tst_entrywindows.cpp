@@ -5,6 +5,8 @@
 
 #include "common/frmfind.h"
 
+#include "support/hover.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -347,6 +349,31 @@ private slots:
         QCOMPARE(agents.box(0), QStringLiteral("Agency 2"));
         QCOMPARE(agents.box(13), QStringLiteral("Al Smith"));
         QCOMPARE(agents.counter("nextagent"), 80000);
+    }
+
+    // Keys are shown whole: the placeholder agent's six digits are not cut to the five that
+    // the box would take typed.
+    void keysAreShownWhole()
+    {
+        Desk<frmagent> agents(0);
+        QCOMPARE(agents.box(14), QStringLiteral("999999"));
+        Desk<frmsource> sources(0);
+        QCOMPARE(sources.box(14), QStringLiteral("99999"));
+    }
+
+    // The agent box reads from its start, with the whole company as its tooltip.
+    void longValuesShowFromTheirStart()
+    {
+        const QString company = QStringLiteral("Northern Skylight Picture Agency of Great Britain");
+        Desk<frmsource> desk(2);
+        desk.install.program.dbconn.execute("UPDATE agent SET company = ? WHERE agent_id = 80101",
+                                            {company.toStdString()});
+        desk.press(6);
+        desk.press(4);
+        QCOMPARE(desk.window->txtagent->text(), company);
+        QCOMPARE(desk.window->txtagent->cursorPosition(), 0);
+        QCOMPARE(test::hovertip(*desk.window->txtagent), company);
+        QCOMPARE(test::hovertip(*desk.window->txtbox[14]), QString());
     }
 
     void findReachesRowsBeforeAndAfter_data()

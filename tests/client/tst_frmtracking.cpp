@@ -12,6 +12,7 @@
 
 #include "common/frmfind.h"
 
+#include "support/hover.h"
 #include "support/modal.h"
 
 #include <QCheckBox>
@@ -640,6 +641,31 @@ private slots:
         press(window, Last);
         QCOMPARE(window.lblreccount->text(), QStringLiteral("Record 10 of 10"));
         QVERIFY(window.lblreccount->width() >= window.lblreccount->sizeHint().width());
+    }
+
+    // A value is read from its start; one too long for its box is the box's tooltip. After a
+    // save the reference is read from its start again, not from where the typing ended.
+    void longValuesShowFromTheirStart()
+    {
+        const QString publication = QStringLiteral("Ancient Rome Explained to the Curious");
+        const QString source = QStringLiteral("Peter Lambert-Whitfield Coastal Photography");
+        TrackingDesk desk;
+        desk.execute("UPDATE source SET name = ? WHERE source_id = 70000", {source.toStdString()});
+        desk.addRecord(10001, {{"publication", publication.toStdString()}});
+        frmtracking& window = desk.open();
+        QCOMPARE(window.txtsource->text(), source);
+        QCOMPARE(window.txtsource->cursorPosition(), 0);
+        QCOMPARE(test::hovertip(*window.txtsource), source);
+        QCOMPARE(test::hovertip(*window.cmbbox[1]), publication);
+        QCOMPARE(test::hovertip(*box(window, 1)), QString()); // "10001" fits
+
+        press(window, Edit);
+        box(window, 0)->setText(QStringLiteral("PD/ANCIENT-ROME-EXPLAINED-0001"));
+        QCOMPARE(box(window, 0)->cursorPosition(), 30);
+        press(window, Save);
+        QCOMPARE(desk.messages(), QStringList());
+        QCOMPARE(desk.record(10001).at("reference"), db::Value("PD/ANCIENT-ROME-EXPLAINED-0001"));
+        QCOMPARE(box(window, 0)->cursorPosition(), 0);
     }
 
     // Notes: one per opening of the add window, "View Notes" at once, hasnotes on Cancel.
