@@ -7,6 +7,7 @@
 #include "db/error.h"
 #include "db/recordset.h"
 #include "schema/tables.h"
+#include "values/text.h"
 
 #include <algorithm>
 
@@ -14,10 +15,7 @@ namespace vtr::client {
 
 namespace {
 
-std::string utf8(const QString& text)
-{
-    return text.toUtf8().toStdString();
-}
+using values::utf8;
 
 db::Value accountStatus(const db::Connection& connection, const QString& login)
 {

@@ -19,6 +19,8 @@
 #include "common/waitcursor.h"
 
 #include "db/error.h"
+#include "values/money.h"
+#include "values/text.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -52,10 +54,7 @@ constexpr std::array<std::size_t, 12> kAmountBoxes{6, 7, 9, 10, 12, 13, 15, 16, 
 
 const QString kTrackingRows = QStringLiteral("SELECT * FROM tracking ORDER BY tracking_ID");
 
-std::string utf8(const QString& text)
-{
-    return text.toUtf8().toStdString();
-}
+using values::utf8;
 
 QString boxtext(const QWidget* box)
 {
@@ -76,7 +75,7 @@ common::RecordForm::Format formatof(Display display)
     switch (display) {
     case Display::Currency:
         return {showcurrency, [](const QString& text) -> db::Value {
-                    return text.isEmpty() ? db::Value() : takenumber(text, takecurrency(text));
+                    return text.isEmpty() ? db::Value() : takenumber(text, values::takemoney(text));
                 }};
     case Display::Count:
         return {[](const db::Value& stored) {

@@ -1,6 +1,7 @@
 #include "client/notes.h"
 
 #include "db/connection.h"
+#include "values/stored.h"
 
 namespace vtr::client {
 
@@ -20,8 +21,7 @@ void addnote(const db::Connection& connection, std::int64_t trackingid, const QS
 {
     connection.execute("INSERT INTO notes (tracking_id, note_date, note_taker, note) "
                        "VALUES (?, ?, ?, ?)",
-                       {trackingid,
-                        when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString(),
+                       {trackingid, values::storedtext({when.date(), when.time()}),
                         taker.toUtf8().toStdString(), note.toUtf8().toStdString()});
 }
 
@@ -41,12 +41,13 @@ QString notestext(const db::Connection& connection, std::int64_t trackingid)
 
 QString generaldate(const QString& stored)
 {
-    const QDateTime when = QDateTime::fromString(stored, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    if (!when.isValid())
+    const std::optional<values::Moment> when = values::readstored(stored);
+    if (!when)
         return stored;
-    if (when.time() == QTime(0, 0))
-        return when.toString(QStringLiteral("dd/MM/yyyy"));
-    return when.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    const QString day = values::ukdate(when->day);
+    if (when->time == QTime(0, 0))
+        return day;
+    return day + u' ' + when->time.toString(QStringLiteral("hh:mm:ss"));
 }
 
 } // namespace vtr::client

@@ -3,12 +3,11 @@
 #include "client/reportlimits.h"
 
 #include "db/connection.h"
+#include "values/stored.h"
 
 namespace vtr::client {
 
 namespace {
-
-constexpr const char* kStoredDay = "yyyy-MM-dd 00:00:00";
 
 // A range rather than a function of the column, so that each date column's index serves it.
 void collect(const db::Connection& connection, const char* column, int grouping,
@@ -25,8 +24,7 @@ void collect(const db::Connection& connection, const char* column, int grouping,
 
 DayRange dayrange(QDate day)
 {
-    return {day.toString(QLatin1String(kStoredDay)).toStdString(),
-            day.addDays(1).toString(QLatin1String(kStoredDay)).toStdString()};
+    return {values::storedtext(day), values::storedtext(day.addDays(1))};
 }
 
 report::Report startofday(const db::Connection& connection, const report::Definition& sod,

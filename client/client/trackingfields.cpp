@@ -1,6 +1,7 @@
 #include "client/trackingfields.h"
 
-#include <QLocale>
+#include "values/money.h"
+#include "values/stored.h"
 
 #include <cmath>
 #include <limits>
@@ -40,19 +41,10 @@ constexpr auto kInv4 = invoiceBoxes(4, "invno4", "fee4", "invamt4");
 constexpr auto kInv5 = invoiceBoxes(5, "invno5", "fee5", "invamt5");
 constexpr auto kInv6 = invoiceBoxes(6, "invno6", "fee6", "invamt6");
 
-// What the number boxes hold: amounts up to the box's length, counts in a Long column.
-constexpr double kLargestAmount = 1e15;
-
-const QLocale& uk()
-{
-    static const QLocale locale(QLocale::English, QLocale::UnitedKingdom);
-    return locale;
-}
-
 std::optional<double> takenumber(const QString& text)
 {
     bool ok = false;
-    const double value = uk().toDouble(text.trimmed(), &ok);
+    const double value = values::ukLocale().toDouble(text.trimmed(), &ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
@@ -162,26 +154,7 @@ const std::array<DateDef, 22>& mskdatedefs()
 
 QString showcurrency(const db::Value& stored)
 {
-    if (stored.isNull())
-        return {};
-    const std::int64_t amount = stored.toInt();
-    const QString digits = uk().toString(static_cast<double>(std::llabs(amount)) / 10000.0, 'f', 2);
-    return (amount < 0 ? QStringLiteral("-£") : QStringLiteral("£")) + digits;
-}
-
-std::optional<std::int64_t> takecurrency(const QString& text)
-{
-    QString number = text.trimmed();
-    const bool negative = number.startsWith(QLatin1Char('-'));
-    if (negative)
-        number.remove(0, 1);
-    if (number.startsWith(u'£'))
-        number.remove(0, 1);
-    const std::optional<double> value = takenumber(number);
-    if (!value || std::fabs(*value) >= kLargestAmount || (negative && *value < 0))
-        return std::nullopt;
-    const auto amount = static_cast<std::int64_t>(std::llround(*value * 10000.0));
-    return negative ? -amount : amount;
+    return stored.isNull() ? QString() : values::showmoney(stored.toInt());
 }
 
 std::optional<std::int64_t> takecount(const QString& text)
@@ -198,9 +171,8 @@ std::optional<std::int64_t> takecount(const QString& text)
 
 QString showdate(const db::Value& stored)
 {
-    const QDate date =
-        QDate::fromString(QString::fromStdString(stored.toText()).left(10), Qt::ISODate);
-    return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : kEmptyDate;
+    const QDate date = values::storedday(QString::fromStdString(stored.toText()));
+    return date.isValid() ? values::ukdate(date) : kEmptyDate;
 }
 
 std::optional<QDate> takedate(const QString& shown)
@@ -217,11 +189,6 @@ std::optional<QDate> takedate(const QString& shown)
     if (!date.isValid())
         return std::nullopt;
     return date;
-}
-
-std::string storeddate(QDate date)
-{
-    return date.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toStdString();
 }
 
 } // namespace vtr::client

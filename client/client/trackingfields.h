@@ -80,9 +80,6 @@ inline const QString kEmptyDate = QStringLiteral("  /  /    ");
 
 // £1,234.50 for 12345000 ten-thousandths; empty for null.
 QString showcurrency(const db::Value& stored);
-// An amount as typed or shown (1234.5, 1,234.50, £1,234.50) in ten-thousandths; nothing
-// when the text is not an amount. Empty text is no amount either: callers test it first.
-std::optional<std::int64_t> takecurrency(const QString& text);
 // A whole number as typed; nothing when the text is no number that a Long column holds.
 // A number with decimals is rounded, as the column would round it.
 std::optional<std::int64_t> takecount(const QString& text);
@@ -92,7 +89,5 @@ QString showdate(const db::Value& stored);
 // The date a box shows, or nothing when the text is not a date that exists (31/02/2005, a
 // partly typed date). The empty pattern is no date either: callers test it first.
 std::optional<QDate> takedate(const QString& shown);
-// The stored form of a date: "yyyy-MM-dd 00:00:00".
-std::string storeddate(QDate date);
 
 } // namespace vtr::client

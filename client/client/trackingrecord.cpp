@@ -6,6 +6,9 @@
 #include "db/connection.h"
 #include "db/error.h"
 #include "db/recordset.h"
+#include "values/money.h"
+#include "values/stored.h"
+#include "values/text.h"
 
 namespace vtr::client {
 
@@ -14,10 +17,7 @@ namespace {
 constexpr int kStatusDeactivated = 2;
 constexpr int kLocked = 1;
 
-std::string utf8(const QString& text)
-{
-    return text.toUtf8().toStdString();
-}
+using values::utf8;
 
 QString qtext(const db::Value& value)
 {
@@ -38,7 +38,7 @@ void writedate(db::Recordset& rows, const char* column, const QString& shown)
     const std::optional<QDate> date = takedate(shown);
     if (!date)
         throw std::invalid_argument("The date " + utf8(shown) + " is not a date");
-    rows.setField(column, storeddate(*date));
+    rows.setField(column, values::storedtext(*date));
 }
 
 } // namespace
@@ -185,7 +185,7 @@ bool isdateentry(const QString& shown)
 
 bool isamountentry(const QString& text)
 {
-    return text.isEmpty() || takecurrency(text).has_value();
+    return text.isEmpty() || values::takemoney(text).has_value();
 }
 
 bool iscountentry(const QString& text)

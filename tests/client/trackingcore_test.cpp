@@ -5,6 +5,8 @@
 #include "db/recordset.h"
 #include "schema/createdatabase.h"
 #include "support/tempdatabase.h"
+#include "values/money.h"
+#include "values/stored.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +35,10 @@ TEST(TrackingFormats, AmountsShowAndTypedBack)
         {"1e20", std::nullopt},
     };
     for (const auto& [text, amount] : typed)
-        EXPECT_EQ(takecurrency(QString::fromUtf8(text)), amount) << text;
+        EXPECT_EQ(values::takemoney(QString::fromUtf8(text)), amount) << text;
     // What a box shows is taken back as the same amount.
     for (std::int64_t stored : {0LL, 5000LL, 12345000LL, 98765432100LL})
-        EXPECT_EQ(takecurrency(showcurrency(db::Value(stored))), stored);
+        EXPECT_EQ(values::takemoney(showcurrency(db::Value(stored))), stored);
 }
 
 TEST(TrackingFormats, CountsAndDates)
@@ -58,7 +60,7 @@ TEST(TrackingFormats, CountsAndDates)
         EXPECT_EQ(takedate(QString::fromUtf8(text)), date) << text;
     EXPECT_EQ(showdate(db::Value("2025-03-01 14:30:00")), QStringLiteral("01/03/2025"));
     EXPECT_EQ(showdate(db::Value()), kEmptyDate);
-    EXPECT_EQ(storeddate(QDate(2026, 1, 5)), "2026-01-05 00:00:00");
+    EXPECT_EQ(values::storedtext(QDate(2026, 1, 5)), "2026-01-05 00:00:00");
 }
 
 class TrackingRecords : public ::testing::Test

@@ -12,6 +12,8 @@
 
 #include "common/frmfind.h"
 
+#include "report/report.h"
+
 #include "support/hover.h"
 #include "support/modal.h"
 
@@ -666,6 +668,47 @@ private slots:
         QCOMPARE(desk.messages(), QStringList());
         QCOMPARE(desk.record(10001).at("reference"), db::Value("PD/ANCIENT-ROME-EXPLAINED-0001"));
         QCOMPARE(box(window, 0)->cursorPosition(), 0);
+    }
+
+    // The window and every report that prints money show an amount alike, halves of a penny
+    // included.
+    void amountsReadAlikeInTheWindowAndTheReports()
+    {
+        // Pounds as typed: 1.005, 0.015, -0.005, 99.999, 100000 and 0.
+        const std::array<std::int64_t, 6> stored{10050, 150, -50, 999990, 1000000000, 0};
+        TrackingDesk desk;
+        for (std::size_t i = 0; i < stored.size(); ++i)
+            desk.addRecord(10001 + static_cast<int>(i), {{"fee1", stored[i]}});
+        frmtracking& window = desk.open();
+        QStringList inWindow;
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            inWindow << box(window, 6)->text();
+            press(window, Next);
+        }
+        QCOMPARE(inWindow,
+                 QStringList({"£1.01", "£0.02", "-£0.01", "£100.00", "£100,000.00", "£0.00"}));
+
+        // One column of the report's rows, as printed.
+        const auto printed = [&desk](const char* file, const QString& parameter,
+                                     const QString& column) {
+            const report::Report run =
+                report::run(report::loadDefinition(std::filesystem::path(VTR_REPORTS_DIR) / file),
+                            desk.program.dbconn, report::Limits{}, parameter);
+            const qsizetype at = run.mainTable().columns.indexOf(column);
+            QStringList shown;
+            for (const QStringList& row : run.mainTable().rows)
+                shown << row.value(at);
+            return shown;
+        };
+        QStringList onRecordSheets;
+        for (std::size_t i = 0; i < stored.size(); ++i)
+            onRecordSheets << printed("recdets.rpt", QString::number(10001 + i), "fee1");
+        QCOMPARE(onRecordSheets, inWindow);
+        const QString sourcename = QString::fromStdString(
+            desk.program.dbconn.scalar("SELECT name FROM source WHERE source_id = 70000").toText());
+        QCOMPARE(printed("designerhist.rpt", "Ann Lee", "fees"), inWindow);
+        QCOMPARE(printed("pubhist.rpt", "Atlas of Birds", "fees"), inWindow);
+        QCOMPARE(printed("imagehist.rpt", sourcename, "fees"), inWindow);
     }
 
     // Notes: one per opening of the add window, "View Notes" at once, hasnotes on Cancel.

@@ -4,6 +4,7 @@
 #include "db/recordset.h"
 #include "schema/createdatabase.h"
 #include "schema/defaults.h"
+#include "values/stored.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <random>
 
 namespace vtr::demo {
@@ -71,12 +71,7 @@ const std::array kSources{"Peter Lamb Photography",
 
 std::string dateFromToday(int days)
 {
-    const std::time_t when = std::time(nullptr) + static_cast<std::time_t>(days) * 86400;
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[20];
-    std::strftime(text, sizeof text, "%Y-%m-%d 00:00:00", &local);
-    return text;
+    return values::storedtext(QDate::currentDate().addDays(days));
 }
 
 void addList(const db::Connection& c, const char* table, const auto& values)

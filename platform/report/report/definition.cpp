@@ -3,6 +3,7 @@
 #include "report/error.h"
 #include "report/render.h"
 #include "report/sqltext.h"
+#include "values/text.h"
 
 #include "db/filedescriptor.h"
 
@@ -24,11 +25,6 @@ namespace vtr::report {
 namespace {
 
 using Path = std::filesystem::path;
-
-QString pathText(const Path& file)
-{
-    return QString::fromStdString(file.string());
-}
 
 QString lastSystemError()
 {
@@ -74,8 +70,9 @@ private:
     // blocking in case it was swapped since, so nothing blocks or runs without end.
     QByteArray readFile(const Path& path, Links links) const
     {
-        const QString name = path == file_ ? QStringLiteral("the file")
-                                           : QStringLiteral("the file \"%1\"").arg(pathText(path));
+        const QString name = path == file_
+                                 ? QStringLiteral("the file")
+                                 : QStringLiteral("the file \"%1\"").arg(values::pathtext(path));
         std::error_code ignored;
         const auto status = links == Links::Follow ? std::filesystem::status(path, ignored)
                                                    : std::filesystem::symlink_status(path, ignored);
@@ -87,7 +84,8 @@ private:
             ::open(path.c_str(),
                    O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::Refuse ? O_NOFOLLOW : 0)));
         if (in.get() < 0)
-            fail(QStringLiteral("cannot read \"%1\": %2").arg(pathText(path), lastSystemError()));
+            fail(QStringLiteral("cannot read \"%1\": %2")
+                     .arg(values::pathtext(path), lastSystemError()));
         struct stat opened = {};
         if (::fstat(in.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
             fail(name + " is not a regular file");
@@ -107,7 +105,7 @@ private:
                 continue;
             if (got < 0)
                 fail(QStringLiteral("cannot read \"%1\": %2")
-                         .arg(pathText(path), lastSystemError()));
+                         .arg(values::pathtext(path), lastSystemError()));
             size += got;
         }
         if (size > kMaxFileBytes)

@@ -1,11 +1,13 @@
 #include "report/error.h"
 
+#include "values/text.h"
+
 namespace vtr::report {
 
 Error Error::inDefinition(const std::filesystem::path& file, const QString& what)
 {
     return Error(QStringLiteral("Report definition \"%1\": %2")
-                     .arg(QString::fromStdString(file.string()), what)
+                     .arg(values::pathtext(file), what)
                      .toStdString());
 }
 

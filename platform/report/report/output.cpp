@@ -1,4 +1,5 @@
 #include "report/report.h"
+#include "values/text.h"
 
 #include "report/htmltable.h"
 
@@ -13,11 +14,6 @@
 namespace vtr::report {
 
 namespace {
-
-QString pathText(const std::filesystem::path& file)
-{
-    return QString::fromStdString(file.string());
-}
 
 [[noreturn]] void failWriting(const QFile& out)
 {
@@ -133,7 +129,7 @@ QString csvLine(const QStringList& fields)
 
 void writePdf(const Report& report, const std::filesystem::path& pdfFile)
 {
-    QFile out(pathText(pdfFile));
+    QFile out(values::pathtext(pdfFile));
     openForWriting(out);
     {
         QPdfWriter writer(&out);
@@ -148,7 +144,7 @@ void writePdf(const Report& report, const std::filesystem::path& pdfFile)
 
 void writeCsv(const Report& report, const std::filesystem::path& csvFile)
 {
-    QFile out(pathText(csvFile));
+    QFile out(values::pathtext(csvFile));
     openForWriting(out);
     std::vector<QStringList> lines = listingLines(report);
     if (lines.empty())

@@ -3,6 +3,8 @@
 #include "report/definition.h"
 #include "report/error.h"
 #include "report/report.h"
+#include "values/stored.h"
+#include "values/text.h"
 
 #include <kainjow/mustache.hpp>
 
@@ -12,10 +14,7 @@ namespace {
 
 namespace mu = kainjow::mustache;
 
-std::string utf8(const QString& text)
-{
-    return text.toStdString();
-}
+using values::utf8;
 
 // Empty values are false, so a template can leave out what a row does not hold.
 mu::data cell(const QString& text)
@@ -101,7 +100,7 @@ QString renderHtml(const Definition& definition, const std::vector<Table>& table
 {
     mu::data context(mu::data::type::object);
     context.set("title", cell(definition.title));
-    context.set("today", utf8(printed.toString(QStringLiteral("dd/MM/yyyy"))));
+    context.set("today", utf8(values::ukdate(printed)));
     context.set(utf8(kParameterName), cell(parameter));
     for (const Table& table : tables)
         context.set(utf8(table.name), tableData(table));

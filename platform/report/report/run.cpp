@@ -4,6 +4,7 @@
 #include "report/format.h"
 #include "report/readguard.h"
 #include "report/render.h"
+#include "values/text.h"
 
 #include <QHash>
 

@@ -1,5 +1,7 @@
 #include "report/viewer.h"
 
+#include "values/text.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -38,11 +40,6 @@ public:
         QMessageBox::critical(parent, QStringLiteral("Report"), message);
     }
 };
-
-std::filesystem::path toPath(const QString& file)
-{
-    return std::filesystem::path(file.toStdString());
-}
 
 } // namespace
 
@@ -168,7 +165,7 @@ void ReportViewer::exportTo(const QString& caption, const QString& extension, co
     const QString suggested =
         QDir(dialogs_.exportFolder()).filePath(report_.definition.title + extension);
     const QString file = dialogs_.saveFileName(this, caption, suggested, filter);
-    if (!file.isEmpty() && reportingErrors([&] { write(report_, toPath(file)); }))
+    if (!file.isEmpty() && reportingErrors([&] { write(report_, values::topath(file)); }))
         dialogs_.exportedTo(QFileInfo(file).absolutePath());
 }
 
