@@ -106,7 +106,9 @@ void showvalue(QLineEdit& box, const QString& text)
     // Setting a box lays its text out again even when it is not seen.
     if (box.text() != text)
         box.setText(text);
-    box.setCursorPosition(0);
+    // Moving the cursor tells the input method, even when it does not move.
+    if (box.cursorPosition() != 0)
+        box.setCursorPosition(0);
     keepshownfromstart(box);
 }
 
