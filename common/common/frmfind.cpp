@@ -4,6 +4,7 @@
 #include "common/waitcursor.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -36,6 +37,8 @@ frmfind::frmfind(Program& program, QWidget* parent)
     List1->setUniformItemSizes(true); // keeps long lists fast
     lblcount->setReadOnly(true);
     lblcount->setFrame(false);
+    // A read-out: Tab goes from the search box to the list and on to Cancel.
+    lblcount->setFocusPolicy(Qt::NoFocus);
     // Enter in the search box must not press Cancel.
     cmdcancel->setAutoDefault(false);
 
@@ -47,6 +50,8 @@ frmfind::frmfind(Program& program, QWidget* parent)
     layout->addWidget(lblcount);
     layout->addWidget(cmdcancel, 0, Qt::AlignRight);
 
+    txtfind->installEventFilter(this);
+    List1->installEventFilter(this);
     connect(txtfind, &QLineEdit::textChanged, this, &frmfind::selectstring);
     connect(List1, &QListView::doubleClicked, this, &frmfind::choose);
     connect(cmdcancel, &QPushButton::clicked, this, &frmfind::reject);
@@ -91,6 +96,35 @@ void frmfind::selectstring(const QString& text)
     const QModelIndex index = model_->index(static_cast<int>(match - records_.cbegin()));
     List1->setCurrentIndex(index);
     List1->scrollTo(index);
+}
+
+bool frmfind::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && keypressed(watched, *static_cast<QKeyEvent*>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+bool frmfind::keypressed(QObject* watched, QKeyEvent& key)
+{
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (List1->currentIndex().isValid())
+            choose(List1->currentIndex());
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        // The arrows move through the list while the user types in the search box.
+        if (watched != txtfind)
+            return false;
+        QCoreApplication::sendEvent(List1, &key);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void frmfind::choose(const QModelIndex& index)

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -16,8 +17,9 @@ namespace vtr::common {
 
 class Program;
 
-// Lets the user pick one value from the first column of a query. A double-click puts the
-// entry in the program's findresult; Cancel or closing the window empties it.
+// Lets the user pick one value from the first column of a query. A double-click, or Return
+// with an entry highlighted, puts the entry in the program's findresult; Cancel or closing the
+// window empties it.
 class frmfind : public QDialog
 {
     Q_OBJECT
@@ -41,10 +43,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void selectstring(const QString& text);
     void choose(const QModelIndex& index);
+    bool keypressed(QObject* watched, QKeyEvent& key);
     void release();
 
     Program& program_;

@@ -5,6 +5,7 @@
 #include "support/scriptedplatform.h"
 #include "support/tempdatabase.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -140,6 +141,57 @@ private slots:
         QCOMPARE(fixture.program.findresult, result);
         QVERIFY(!find.isVisible());
         QCOMPARE(find.result(), int(QDialog::Accepted));
+    }
+
+    void keysChooseWithoutTheMouse_data()
+    {
+        QTest::addColumn<QList<int>>("keys"); // pressed on whichever control has the focus
+        QTest::addColumn<QString>("result");  // empty: the window stays open
+        QTest::newRow("Return in the search box")
+            << QList<int>{Qt::Key_B, Qt::Key_Return} << "Baker";
+        QTest::newRow("arrow from the search box")
+            << QList<int>{Qt::Key_A, Qt::Key_Down, Qt::Key_Return} << "Baker";
+        QTest::newRow("Tab to the list, arrow, Enter")
+            << QList<int>{Qt::Key_C, Qt::Key_Tab, Qt::Key_Up, Qt::Key_Enter} << "Baker";
+        QTest::newRow("Tab to the list keeps the highlight")
+            << QList<int>{Qt::Key_A, Qt::Key_Tab, Qt::Key_Return} << "Adams";
+        QTest::newRow("nothing highlighted") << QList<int>{Qt::Key_Z, Qt::Key_Return} << "";
+    }
+
+    void keysChooseWithoutTheMouse()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, result);
+        FindFixture fixture({"Adams", "Baker", "Carter"});
+        frmfind find(fixture.program);
+        find.recordsource(kReferences);
+        find.show();
+        find.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&find));
+        find.txtfind->setFocus();
+
+        for (const int key : keys) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused != nullptr);
+            QTest::keyClick(focused, static_cast<Qt::Key>(key));
+        }
+        QCOMPARE(fixture.program.findresult, result);
+        QCOMPARE(find.isVisible(), result.isEmpty());
+    }
+
+    void tabReachesTheListThenCancel()
+    {
+        FindFixture fixture({"Adams", "Baker"});
+        frmfind find(fixture.program);
+        find.recordsource(kReferences);
+        find.show();
+        find.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&find));
+        find.txtfind->setFocus();
+        QTest::keyClick(find.txtfind, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), find.List1);
+        QTest::keyClick(find.List1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), find.cmdcancel);
     }
 
     void cancelAfterTypingChoosesNothing()
