@@ -229,6 +229,10 @@ void EntryWindow::findentry()
 
 void EntryWindow::closeEvent(QCloseEvent* event)
 {
+    if (!form_->mayclose()) {
+        event->ignore();
+        return;
+    }
     program_.mainrs.reset();
     QWidget::closeEvent(event);
 }

@@ -116,8 +116,9 @@ void frmmenu::showwindow(QWidget* window)
 
 bool frmmenu::eventFilter(QObject* watched, QEvent* event)
 {
-    // Shown before the window is gone, so the program never finds itself without a window.
-    if (event->type() == QEvent::Close)
+    // Shown as the window hides on its way out (a close it refuses keeps the menu hidden), and
+    // before it is gone, so the program never finds itself without a window.
+    if (event->type() == QEvent::Hide && !event->spontaneous())
         show();
     return QWidget::eventFilter(watched, event);
 }

@@ -142,6 +142,10 @@ void frmsingleitem::cancelitem()
 
 void frmsingleitem::closeEvent(QCloseEvent* event)
 {
+    if (!form_->mayclose()) {
+        event->ignore();
+        return;
+    }
     rs_.reset();
     QWidget::closeEvent(event);
 }

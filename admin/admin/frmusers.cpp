@@ -208,6 +208,10 @@ void frmusers::togglestatus()
 
 void frmusers::closeEvent(QCloseEvent* event)
 {
+    if (!form_->mayclose()) {
+        event->ignore();
+        return;
+    }
     program_.mainrs.reset();
     QWidget::closeEvent(event);
 }

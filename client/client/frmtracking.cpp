@@ -583,13 +583,8 @@ void frmtracking::exitwindow()
 
 void frmtracking::reject()
 {
-    if (form_->state() == common::RecordForm::State::Browsing) {
+    if (form_->mayclose())
         exitwindow();
-        return;
-    }
-    program_.message(this, {QStringLiteral("Vantrel"), MessageIcon::Information,
-                            QStringLiteral("Please save or cancel the record you are working on "
-                                           "before you close this window")});
 }
 
 void frmtracking::picksource()

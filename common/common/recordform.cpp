@@ -227,4 +227,14 @@ bool RecordForm::find(std::string_view column, const db::Value& value)
     return found;
 }
 
+bool RecordForm::mayclose() const
+{
+    if (state_ == State::Browsing)
+        return true;
+    program_.message(&window_, {QStringLiteral("Vantrel"), MessageIcon::Information,
+                                QStringLiteral("Please save or cancel the record you are working "
+                                               "on before you close this window")});
+    return false;
+}
+
 } // namespace vtr::common

@@ -109,6 +109,9 @@ public:
     // Browses the first record whose `column` holds `value` (text compares without regard to
     // letter case). False, still on the shown record, when none of the records here does.
     bool find(std::string_view column, const db::Value& value);
+    // False while a record is being added or edited, after telling the user to save or
+    // cancel it first: closing the window then would drop what was typed.
+    bool mayclose() const;
 
 signals:
     // After each browsing mask and counter, for what else the window derives from the row.

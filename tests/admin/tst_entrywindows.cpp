@@ -114,6 +114,31 @@ template <typename Window> struct Desk
     std::unique_ptr<Window> window;
 };
 
+const QString kSaveFirst =
+    QStringLiteral("Vantrel | information | Please save or cancel the record you are working on "
+                   "before you close this window");
+
+// Closing by the frame while adding (button 0) or editing (button 5) keeps the window, what
+// was typed and the record set; once cancelled it closes.
+template <typename Window> void closingWaitsForSaveOrCancel(std::size_t start)
+{
+    Desk<Window> desk(1);
+    desk.press(start);
+    QTest::keyClicks(desk.window->txtbox[1], QStringLiteral("typed"));
+    desk.window->close();
+    QCOMPARE(desk.install.messages(), QStringList{kSaveFirst});
+    QVERIFY(desk.window->isVisible());
+    QVERIFY(desk.state().startsWith(kEditing));
+    QVERIFY(desk.box(1).endsWith(QStringLiteral("typed")));
+    QVERIFY(desk.install.program.mainrs.has_value());
+
+    desk.press(2);
+    desk.window->close();
+    QVERIFY(!desk.window->isVisible());
+    QVERIFY(!desk.install.program.mainrs.has_value());
+    QCOMPARE(desk.install.messages().size(), 1);
+}
+
 bool greenReadOnly(const QLineEdit* box)
 {
     return box->isReadOnly() && box->palette().color(QPalette::Base) == kGreen;
@@ -462,6 +487,14 @@ private slots:
         QCOMPARE(desk.window->focusWidget(), desk.window->cmdagent);
         QCOMPARE(desk.state(), kEditing + " Adding new a source");
         QCOMPARE(desk.counter("nextsource"), 70000);
+    }
+
+    void closingWhileAddingOrEditingIsRefused()
+    {
+        closingWaitsForSaveOrCancel<frmsource>(0);
+        closingWaitsForSaveOrCancel<frmsource>(5);
+        closingWaitsForSaveOrCancel<frmagent>(0);
+        closingWaitsForSaveOrCancel<frmagent>(5);
     }
 
     void typingStopsAtTheBoxLengths()

@@ -146,6 +146,23 @@ private slots:
         QVERIFY(desk.window->txtbox->isReadOnly());
     }
 
+    void closingWhileAddingIsRefused()
+    {
+        Desk desk(4);
+        desk.press(0);
+        QTest::keyClicks(desk.window->txtbox, QStringLiteral("Typed"));
+        desk.window->close();
+        QCOMPARE(desk.install.messages(),
+                 QStringList{"Vantrel | information | Please save or cancel the record you are "
+                             "working on before you close this window"});
+        QVERIFY(desk.window->isVisible());
+        QVERIFY(!desk.menu->isVisible());
+        QCOMPARE(desk.window->txtbox->text(), QStringLiteral("Typed"));
+        desk.press(2);
+        desk.window->close();
+        QVERIFY(desk.menu->isVisible());
+    }
+
     void addingRefusesBlanksAndValuesInUse_data()
     {
         QTest::addColumn<QString>("typed");

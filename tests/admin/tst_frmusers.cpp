@@ -292,6 +292,23 @@ private slots:
         QCOMPARE(desk.window->txtbox[1]->text(), QStringLiteral("Theirs"));
     }
 
+    void closingWhileAddingIsRefused()
+    {
+        Desk desk({"jsmith"});
+        desk.window->cmdbutton[0]->click();
+        QTest::keyClicks(desk.window->txtbox[0], QStringLiteral("Typed"));
+        desk.window->close();
+        QCOMPARE(desk.install.messages(),
+                 QStringList{"Vantrel | information | Please save or cancel the record you are "
+                             "working on before you close this window"});
+        QVERIFY(desk.window->isVisible());
+        QCOMPARE(desk.window->txtbox[0]->text(), QStringLiteral("Typed"));
+        QVERIFY(desk.install.program.mainrs.has_value());
+        desk.window->cmdbutton[2]->click();
+        desk.window->close();
+        QVERIFY(!desk.window->isVisible());
+    }
+
     void exitReleasesTheRecordSet()
     {
         Desk desk({"jsmith"});
