@@ -31,13 +31,14 @@ struct frmmenu::Entry
 const std::array<frmmenu::Entry, 7>& frmmenu::entries()
 {
     static const std::array<Entry, 7> table{{
-        {QStringLiteral("Vantrel"), QStyle::SP_FileDialogDetailedView, &frmmenu::tracking},
-        {QStringLiteral("Reporting"), QStyle::SP_FileDialogContentsView, &frmmenu::reporting},
-        {QStringLiteral("Change Password"), QStyle::SP_DialogResetButton, &frmmenu::changepassword},
-        {QStringLiteral("Source Lookup"), QStyle::SP_FileDialogInfoView, &frmmenu::sourcelookup},
-        {QStringLiteral("Agent Lookup"), QStyle::SP_DirHomeIcon, &frmmenu::agentlookup},
-        {QStringLiteral("About"), QStyle::SP_MessageBoxInformation, &frmmenu::about},
-        {QStringLiteral("Exit"), QStyle::SP_DialogCloseButton, &frmmenu::exitprogram},
+        {QStringLiteral("&Vantrel"), QStyle::SP_FileDialogDetailedView, &frmmenu::tracking},
+        {QStringLiteral("&Reporting"), QStyle::SP_FileDialogContentsView, &frmmenu::reporting},
+        {QStringLiteral("&Change Password"), QStyle::SP_DialogResetButton,
+         &frmmenu::changepassword},
+        {QStringLiteral("&Source Lookup"), QStyle::SP_FileDialogInfoView, &frmmenu::sourcelookup},
+        {QStringLiteral("&Agent Lookup"), QStyle::SP_DirHomeIcon, &frmmenu::agentlookup},
+        {QStringLiteral("A&bout"), QStyle::SP_MessageBoxInformation, &frmmenu::about},
+        {QStringLiteral("E&xit"), QStyle::SP_DialogCloseButton, &frmmenu::exitprogram},
     }};
     return table;
 }
@@ -51,11 +52,13 @@ frmmenu::frmmenu(common::Program& program, QWidget* parent)
         cmdbutton[i] = new QPushButton(this);
         cmdbutton[i]->setIcon(style()->standardIcon(entry.picture));
         cmdbutton[i]->setIconSize(QSize(32, 32));
-        cmdbutton[i]->setAccessibleName(entry.label);
+        cmdbutton[i]->setAccessibleName(QString(entry.label).remove(u'&'));
         cmdbutton[i]->setEnabled(entry.action != nullptr);
         if (entry.action != nullptr)
             connect(cmdbutton[i], &QPushButton::clicked, this, entry.action);
+        // The label's access key presses the picture button, which has no caption of its own.
         lblmenuinfo[i] = new QLabel(entry.label, this);
+        lblmenuinfo[i]->setBuddy(cmdbutton[i]);
     }
     buildLayout();
 }

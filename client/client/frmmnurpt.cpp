@@ -47,10 +47,10 @@ frmmnurpt::frmmnurpt(common::Program& program, QWidget* parent)
         QStyle::StandardPixmap picture;
     };
     const std::array<Entry, 5> entries{{
-        {0, QStringLiteral("Start Of Day"), QStyle::SP_FileDialogContentsView},
-        {1, QStringLiteral("Designer History"), QStyle::SP_FileDialogDetailedView},
-        {2, QStringLiteral("Image Supplier History"), QStyle::SP_FileDialogInfoView},
-        {3, QStringLiteral("Publication History"), QStyle::SP_FileDialogListView},
+        {0, QStringLiteral("&Start Of Day"), QStyle::SP_FileDialogContentsView},
+        {1, QStringLiteral("&Designer History"), QStyle::SP_FileDialogDetailedView},
+        {2, QStringLiteral("&Image Supplier History"), QStyle::SP_FileDialogInfoView},
+        {3, QStringLiteral("&Publication History"), QStyle::SP_FileDialogListView},
         {6, QStringLiteral("E&xit"), QStyle::SP_DialogCloseButton},
     }};
     auto* layout = new QGridLayout(this);

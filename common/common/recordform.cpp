@@ -6,10 +6,12 @@
 #include "common/showvalue.h"
 
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -18,15 +20,26 @@ namespace vtr::common {
 RecordForm::RecordForm(QWidget& window, const Program& program, RecordBar bar)
     : QObject(&window), window_(window), program_(program), bar_(std::move(bar))
 {
-    connectmove(bar_.moves.first, &db::Recordset::moveFirst);
-    connectmove(bar_.moves.previous, &db::Recordset::movePrevious);
-    connectmove(bar_.moves.next, &db::Recordset::moveNext);
-    connectmove(bar_.moves.last, &db::Recordset::moveLast);
+    connectmove(bar_.moves.first, &db::Recordset::moveFirst, QKeySequence(Qt::CTRL | Qt::Key_Home),
+                QStringLiteral("First record"));
+    connectmove(bar_.moves.previous, &db::Recordset::movePrevious, QKeySequence(Qt::Key_PageUp),
+                QStringLiteral("Previous record"));
+    connectmove(bar_.moves.next, &db::Recordset::moveNext, QKeySequence(Qt::Key_PageDown),
+                QStringLiteral("Next record"));
+    connectmove(bar_.moves.last, &db::Recordset::moveLast, QKeySequence(Qt::CTRL | Qt::Key_End),
+                QStringLiteral("Last record"));
 }
 
-void RecordForm::connectmove(std::size_t index, void (db::Recordset::*step)())
+void RecordForm::connectmove(std::size_t index, void (db::Recordset::*step)(),
+                             const QKeySequence& key, const QString& what)
 {
-    connect(bar_.cmdbutton[index], &QPushButton::clicked, this, [this, step] { move(step); });
+    QPushButton* button = bar_.cmdbutton[index];
+    connect(button, &QPushButton::clicked, this, [this, step] { move(step); });
+    // Owned by the button, so the key is free for the focused control (a list's Page Down)
+    // while the button is disabled.
+    auto* shortcut = new QShortcut(key, button);
+    connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+    button->setToolTip(QStringLiteral("%1 (%2)").arg(what, key.toString(QKeySequence::NativeText)));
 }
 
 namespace {

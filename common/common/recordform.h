@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class QKeySequence;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -42,7 +43,8 @@ struct MoveButtons
     std::size_t last;
 };
 
-// A window's button row over the records of one record set.
+// A window's button row over the records of one record set. The move buttons also answer
+// Ctrl+Home, Page Up, Page Down and Ctrl+End.
 struct RecordBar
 {
     std::span<QPushButton* const> cmdbutton;
@@ -120,7 +122,8 @@ signals:
 private:
     void bindbox(QWidget* box, std::string column, Format format);
     void move(void (db::Recordset::*step)());
-    void connectmove(std::size_t index, void (db::Recordset::*step)());
+    void connectmove(std::size_t index, void (db::Recordset::*step)(), const QKeySequence& key,
+                     const QString& what);
     void fill();
     void showcounter(const QString& text);
     void unlock(State state);

@@ -7,6 +7,7 @@
 
 #include "support/hover.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -487,6 +488,18 @@ private slots:
         QCOMPARE(desk.window->focusWidget(), desk.window->cmdagent);
         QCOMPARE(desk.state(), kEditing + " Adding new a source");
         QCOMPARE(desk.counter("nextsource"), 70000);
+    }
+
+    void keysMoveThroughTheRecords()
+    {
+        Desk<frmagent> desk(2);
+        desk.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(desk.window.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(desk.state(), QStringLiteral("1001110011 Agent 3 of 3"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+        QCOMPARE(desk.state(), QStringLiteral("1001111111 Agent 2 of 3"));
+        QCOMPARE(desk.window->cmdbutton[3]->toolTip(), QStringLiteral("First record (Ctrl+Home)"));
     }
 
     void closingWhileAddingOrEditingIsRefused()

@@ -10,9 +10,11 @@
 #include "support/modal.h"
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 using namespace vtr;
@@ -96,9 +98,32 @@ private slots:
             enabled.append(desk.menu.cmdbutton[i]->isEnabled());
             QVERIFY(desk.menu.cmdbutton[i]->text().isEmpty());
         }
-        QCOMPARE(labels, QStringList({"Vantrel", "Reporting", "Change Password", "Source Lookup",
-                                      "Agent Lookup", "About", "Exit"}));
+        QCOMPARE(labels, QStringList({"&Vantrel", "&Reporting", "&Change Password",
+                                      "&Source Lookup", "&Agent Lookup", "A&bout", "E&xit"}));
         QCOMPARE(enabled, QList<bool>({true, true, true, true, true, true, true}));
+    }
+
+    // Each label's access key presses the picture button beside it: Alt+C opens the
+    // password window as a click does.
+    void accessKeysPressThePictureButtons()
+    {
+        LoggedIn desk;
+        QSet<QString> keys;
+        for (std::size_t i = 0; i < desk.menu.cmdbutton.size(); ++i) {
+            QCOMPARE(desk.menu.lblmenuinfo[i]->buddy(), desk.menu.cmdbutton[i]);
+            keys.insert(QKeySequence::mnemonic(desk.menu.lblmenuinfo[i]->text()).toString());
+        }
+        QCOMPARE(keys.size(), int(desk.menu.cmdbutton.size()));
+        QVERIFY(!keys.contains(QString()));
+
+        desk.menu.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&desk.menu));
+        QTest::keyClick(&desk.menu, Qt::Key_C, Qt::AltModifier);
+        QTRY_VERIFY(!desk.menu.isVisible());
+        auto* window = desk.menu.findChild<frmpwchange*>();
+        QVERIFY(window != nullptr && window->isVisible());
+        QTest::mouseClick(window->cmdbutton[1], Qt::LeftButton);
+        QVERIFY(desk.menu.isVisible());
     }
 
     void exit_data()

@@ -17,6 +17,7 @@
 #include "support/hover.h"
 #include "support/modal.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -92,6 +93,15 @@ void fillRequired(const frmtracking& window)
 int shownId(const frmtracking& window)
 {
     return box(window, 1)->text().toInt();
+}
+
+// Shows the window active, so that clicks give the focus and keys reach their shortcuts.
+frmtracking& openActive(TrackingDesk& desk)
+{
+    frmtracking& window = desk.open();
+    window.activateWindow();
+    [&] { QVERIFY(QTest::qWaitForWindowActive(&window)); }();
+    return window;
 }
 
 } // namespace
@@ -298,6 +308,41 @@ private slots:
         press(window, Save);
         QCOMPARE(desk.record(10001).at("roughsdue"), db::Value());
         QCOMPARE(window.mskdate[14]->shown(), QStringLiteral("  /  /    "));
+    }
+
+    // The moves answer keys from the focused control while browsing; while editing the keys
+    // are the fields' own.
+    void keysMoveBetweenRecords()
+    {
+        TrackingDesk desk;
+        for (int i = 0; i < 4; ++i)
+            desk.addRecord(10001 + i);
+        frmtracking& window = openActive(desk);
+        const auto key = [&](QKeyCombination keys) {
+            QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+            return shownId(window);
+        };
+        QCOMPARE(key(Qt::Key_PageDown), 10002);
+        QCOMPARE(key(Qt::Key_PageDown), 10003);
+        QCOMPARE(key(Qt::Key_PageUp), 10002);
+        QCOMPARE(key(Qt::CTRL | Qt::Key_End), 10004);
+        QCOMPARE(key(Qt::Key_PageDown), 10004);
+        QCOMPARE(window.lblreccount->text(), QStringLiteral("Record 4 of 4"));
+        window.cmbbox[0]->setFocus();
+        QCOMPARE(key(Qt::CTRL | Qt::Key_Home), 10001);
+        QCOMPARE(key(Qt::Key_PageDown), 10002);
+
+        QStringList tips;
+        for (const Button move : {First, Previous, Next, Last})
+            tips << window.cmdbutton[move]->toolTip();
+        QCOMPARE(tips, (QStringList{"First record (Ctrl+Home)", "Previous record (PgUp)",
+                                    "Next record (PgDown)", "Last record (Ctrl+End)"}));
+
+        press(window, Edit);
+        QCOMPARE(key(Qt::Key_PageDown), 10002);
+        QCOMPARE(key(Qt::CTRL | Qt::Key_End), 10002);
+        QCOMPARE(window.lblreccount->text(), QStringLiteral("Record 2 of 4"));
+        QCOMPARE(mask(window), QStringLiteral("0110000000"));
     }
 
     // A locked record is refused with its holder, the current user included.

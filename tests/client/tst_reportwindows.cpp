@@ -293,8 +293,8 @@ private slots:
         for (const auto& [index, label] : reports->lblmenuinfo)
             labels.append(QString::number(index) + " " + label->text());
         QCOMPARE(labels,
-                 QStringList({"0 Start Of Day", "1 Designer History", "2 Image Supplier History",
-                              "3 Publication History", "6 E&xit"}));
+                 QStringList({"0 &Start Of Day", "1 &Designer History", "2 &Image Supplier History",
+                              "3 &Publication History", "6 E&xit"}));
         QTest::mouseClick(reports->cmdbutton[kExit], Qt::LeftButton);
         QVERIFY(menu.isVisible());
     }
