@@ -2,7 +2,18 @@
 
 #include "client/trackingfields.h"
 
+#include <QCalendarWidget>
+#include <QDate>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
 namespace vtr::client {
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
+
+} // namespace
 
 MaskEdBox::MaskEdBox(QWidget* parent) : QLineEdit(parent)
 {
@@ -26,6 +37,42 @@ void MaskEdBox::setshown(const QString& text)
         clear();
     else
         setText(text);
+}
+
+void MaskEdBox::mousePressEvent(QMouseEvent* event)
+{
+    QLineEdit::mousePressEvent(event);
+    // A mask takes digits only from its first blank on: typed after a click further in, they
+    // would be dropped or land at the end.
+    if (event->button() == Qt::LeftButton && shown() == kEmptyDate)
+        setCursorPosition(0);
+}
+
+void MaskEdBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier && !isReadOnly()) {
+        opencalendar();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void MaskEdBox::opencalendar()
+{
+    auto* calendar = new QCalendarWidget(this);
+    calendar->setWindowFlags(Qt::Popup);
+    calendar->setAttribute(Qt::WA_DeleteOnClose);
+    const QDate shownDate = QDate::fromString(shown(), kDateFormat);
+    calendar->setSelectedDate(shownDate.isValid() ? shownDate : QDate::currentDate());
+    const auto choose = [this, calendar](QDate date) {
+        setText(date.toString(kDateFormat));
+        calendar->close();
+    };
+    connect(calendar, &QCalendarWidget::activated, calendar, choose);
+    connect(calendar, &QCalendarWidget::clicked, calendar, choose);
+    calendar->move(mapToGlobal(rect().bottomLeft()));
+    calendar->show();
+    calendar->setFocus(Qt::PopupFocusReason);
 }
 
 } // namespace vtr::client

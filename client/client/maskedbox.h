@@ -7,6 +7,7 @@ namespace vtr::client {
 // A date box: the mask "##/##/####" with the prompt "_", read as the empty pattern
 // "  /  /    " when it holds no date. A line edit with an input mask, so the field-mode routines
 // treat it as a date box: disabled while browsing, never reported as a required field.
+// Alt+Down opens a calendar that puts the picked date into the box.
 class MaskEdBox : public QLineEdit
 {
 public:
@@ -16,6 +17,13 @@ public:
     QString shown() const;
     // Shows a dd/MM/yyyy date, or nothing for the empty pattern.
     void setshown(const QString& text);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void opencalendar();
 };
 
 } // namespace vtr::client

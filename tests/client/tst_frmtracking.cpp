@@ -9,6 +9,7 @@
 #include "client/maskedbox.h"
 #include "client/runreport.h"
 #include "client/textarea.h"
+#include "client/trackingfields.h"
 
 #include "common/frmfind.h"
 
@@ -18,6 +19,7 @@
 #include "support/modal.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -102,6 +105,17 @@ frmtracking& openActive(TrackingDesk& desk)
     window.activateWindow();
     [&] { QVERIFY(QTest::qWaitForWindowActive(&window)); }();
     return window;
+}
+
+// Where a click puts the cursor at `position` of `box`.
+QPoint pointAt(QLineEdit& box, int position)
+{
+    for (int x = 0; x < box.width(); ++x) {
+        const QPoint point(x, box.height() / 2);
+        if (box.cursorPositionAt(point) == position)
+            return point;
+    }
+    return {};
 }
 
 } // namespace
@@ -308,6 +322,75 @@ private slots:
         press(window, Save);
         QCOMPARE(desk.record(10001).at("roughsdue"), db::Value());
         QCOMPARE(window.mskdate[14]->shown(), QStringLiteral("  /  /    "));
+    }
+
+    // A click into an empty date box starts at its first position, wherever it fell; a click
+    // into a filled one keeps its place.
+    void clickingIntoADateBox_data()
+    {
+        QTest::addColumn<int>("date");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("clickedAt"); // the cursor position under the click
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty Roughs Due, clicked at the end") << 14 << "" << 10 << "14032025"
+                                                              << "14/03/2025";
+        QTest::newRow("empty Publication Date, clicked in the year") << 2 << "" << 8 << "01122024"
+                                                                     << "01/12/2024";
+        QTest::newRow("empty, clicked on the first place") << 2 << "" << 0 << "0"
+                                                           << "0 /  /    ";
+        QTest::newRow("filled, clicked in the month") << 14 << "2025-02-28 00:00:00" << 3 << "1"
+                                                      << "28/12/2025";
+        QTest::newRow("filled, clicked at the end") << 14 << "2025-02-28 00:00:00" << 10 << "7"
+                                                    << "28/02/2025";
+    }
+
+    void clickingIntoADateBox()
+    {
+        QFETCH(int, date);
+        QFETCH(QString, stored);
+        QFETCH(int, clickedAt);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        TrackingDesk desk;
+        const std::string column = client::mskdatedefs()[static_cast<std::size_t>(date)].column;
+        desk.addRecord(
+            10001, {{column, stored.isEmpty() ? db::Value() : db::Value(stored.toStdString())}});
+        frmtracking& window = openActive(desk);
+        press(window, Edit);
+        client::MaskEdBox* field = window.mskdate[static_cast<std::size_t>(date)];
+        const QPoint point = pointAt(*field, clickedAt);
+        QVERIFY(!point.isNull());
+        QTest::mouseClick(field, Qt::LeftButton, {}, point);
+        QVERIFY(field->hasFocus());
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->shown(), shown);
+    }
+
+    // Alt+Down opens a calendar on the box's date; the date picked goes into the box and
+    // is saved as typed dates are.
+    void altDownPicksADateFromACalendar()
+    {
+        TrackingDesk desk;
+        desk.addRecord(10001, {{"roughsdue", "2025-02-28 00:00:00"}});
+        frmtracking& window = openActive(desk);
+        press(window, Edit);
+        client::MaskEdBox* field = window.mskdate[14];
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Down, Qt::AltModifier);
+        QPointer<QCalendarWidget> calendar = field->findChild<QCalendarWidget*>();
+        QVERIFY(calendar != nullptr && calendar->isVisible());
+        QCOMPARE(calendar->selectedDate(), QDate(2025, 2, 28));
+        QWidget* days =
+            calendar->focusProxy() != nullptr ? calendar->focusProxy() : calendar.data();
+        QTest::keyClick(days, Qt::Key_Right);
+        QTest::keyClick(days, Qt::Key_Return);
+        QVERIFY(calendar == nullptr || !calendar->isVisible());
+        QCOMPARE(field->shown(), QStringLiteral("01/03/2025"));
+        QCOMPARE(field->inputMask(), QStringLiteral("99/99/9999;_"));
+        press(window, Save);
+        QCOMPARE(desk.messages(), QStringList{});
+        QCOMPARE(desk.record(10001).at("roughsdue"), db::Value("2025-03-01 00:00:00"));
     }
 
     // The moves answer keys from the focused control while browsing; while editing the keys
