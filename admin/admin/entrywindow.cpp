@@ -4,12 +4,14 @@
 #include "common/fieldmodes.h"
 #include "common/frmfind.h"
 #include "common/program.h"
+#include "common/textarea.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -43,6 +45,26 @@ constexpr std::array<PhoneRule, 4> kPhones{{{6, "telephone number"},
                                             {7, "alternate telephone number"},
                                             {8, "fax number"},
                                             {9, "alternate fax number"}}};
+
+QWidget* makebox(const EntryField& field, QWidget* parent)
+{
+    if (field.note) {
+        auto* area = new common::TextArea(field.maxlength, parent);
+        area->setMaximumHeight(area->fontMetrics().lineSpacing() * 4);
+        return area;
+    }
+    auto* line = new QLineEdit(parent);
+    line->setMaxLength(field.maxlength);
+    return line;
+}
+
+void bindbox(common::RecordForm& form, QWidget* box, const char* column)
+{
+    if (auto* area = qobject_cast<QPlainTextEdit*>(box))
+        form.bind(area, column);
+    else
+        form.bind(static_cast<QLineEdit*>(box), column);
+}
 
 } // namespace
 
@@ -94,11 +116,10 @@ QLabel* EntryWindow::addfield(const QString& caption, QWidget* control)
     return label;
 }
 
-QLabel* EntryWindow::addbox(const EntryField& field, std::span<QLineEdit*> txtbox)
+QLabel* EntryWindow::addbox(const EntryField& field, std::span<QWidget*> txtbox)
 {
-    auto* box = new QLineEdit(this);
+    QWidget* box = makebox(field, this);
     txtbox[field.box] = box;
-    box->setMaxLength(field.maxlength);
     const QString tag = QString::fromUtf8(field.tag);
     if (tag.isEmpty()) {
         common::showreadonly(*box, program_.identity().colours);
@@ -118,7 +139,7 @@ QLabel* EntryWindow::addbox(const EntryField& field, std::span<QLineEdit*> txtbo
     return label;
 }
 
-void EntryWindow::open(std::span<QLineEdit* const> txtbox, std::span<const EntryField> fields)
+void EntryWindow::open(std::span<QWidget* const> txtbox, std::span<const EntryField> fields)
 {
     buildbar();
     txtbox_ = txtbox;
@@ -126,7 +147,7 @@ void EntryWindow::open(std::span<QLineEdit* const> txtbox, std::span<const Entry
         if (field.box == kName)
             namecolumn_ = field.column;
         if (*field.column != '\0')
-            form_->bind(txtbox[field.box], field.column);
+            bindbox(*form_, txtbox[field.box], field.column);
     }
     program_.mainrs = db::Recordset::open(program_.dbconn, kind_.select);
     form_->setrecordset(*program_.mainrs);
@@ -156,11 +177,16 @@ bool EntryWindow::refuse(std::size_t box, const QString& text)
     return false;
 }
 
+QLineEdit* EntryWindow::line(std::size_t box) const
+{
+    return static_cast<QLineEdit*>(txtbox_[box]);
+}
+
 bool EntryWindow::valid()
 {
     if (!common::checkrequired(*this, program_.platform().messages))
         return false;
-    const QString name = txtbox_[kName]->text();
+    const QString name = line(kName)->text();
     if (form_->state() == common::RecordForm::State::Adding) {
         // Names compare without regard to letter case, as the column does.
         const bool used = program_.dbconn
@@ -178,7 +204,7 @@ bool EntryWindow::valid()
                                             "the manual for more information")
                                  .arg(kind_.noun));
     for (const PhoneRule& rule : kPhones) {
-        if (!common::validphone(txtbox_[rule.box]->text()))
+        if (!common::validphone(line(rule.box)->text()))
             return refuse(rule.box, QStringLiteral("The %1 you have entered is not valid, please "
                                                    "read the manual for more information")
                                         .arg(QString::fromUtf8(rule.what)));

@@ -20,8 +20,9 @@ class Program;
 
 namespace vtr::admin {
 
-// One text box of a source or agent window. Box 0 holds the name, boxes 6 to 9 the
-// telephone and fax numbers, box 14 the number the record got from its counter.
+// One text box of a source or agent window: a QLineEdit, or a multi-line TextArea for a note.
+// Box 0 holds the name, boxes 6 to 9 the telephone and fax numbers, box 14 the number the
+// record got from its counter.
 struct EntryField
 {
     std::size_t box; // index in the window's txtbox
@@ -29,7 +30,7 @@ struct EntryField
     const char* column; // empty: the window fills the box itself
     const char* tag;    // field class; empty: a read-out
     int maxlength;
-    bool note = false; // a long free text, across the window
+    bool note = false; // a long free text on several lines, across the window
 };
 
 // What tells the source window from the agent window.
@@ -66,15 +67,17 @@ protected:
     EntryWindow(common::Program& program, EntryKind kind, QWidget* parent);
 
     // Makes `field`'s box in `txtbox` with its caption label beside it; returns the label.
-    QLabel* addbox(const EntryField& field, std::span<QLineEdit*> txtbox);
+    QLabel* addbox(const EntryField& field, std::span<QWidget*> txtbox);
     // Lays out one more captioned control; returns the label.
     QLabel* addfield(const QString& caption, QWidget* control);
     // After the fields: adds the button row, opens the program's record set on the records
     // and shows the first. Throws db::Error.
-    void open(std::span<QLineEdit* const> txtbox, std::span<const EntryField> fields);
+    void open(std::span<QWidget* const> txtbox, std::span<const EntryField> fields);
 
     common::Program& program() const { return program_; }
     common::RecordForm& form() const { return *form_; }
+    // A single-line box of the window's txtbox.
+    QLineEdit* line(std::size_t box) const;
 
     // The window's own controls: filled for each record shown, opened when an entry starts,
     // and written when it is saved. False from completeentry refuses the save; it has told
@@ -100,7 +103,7 @@ private:
     QGridLayout* grid_;
     int row_ = 0;
     int column_ = 0;
-    std::span<QLineEdit* const> txtbox_;
+    std::span<QWidget* const> txtbox_;
     std::string namecolumn_;
     common::RecordForm* form_ = nullptr;
 };

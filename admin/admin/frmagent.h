@@ -22,7 +22,8 @@ public:
 
     // company, address 1-3, county, postcode, telephone, alt. telephone, fax, alt. fax,
     // email, alt. email, contact 1 and 2, the agent number (read-out), note 1 and 2
-    std::array<QLineEdit*, 17> txtbox{};
+    // (multi-line TextAreas, the others QLineEdits)
+    std::array<QWidget*, 17> txtbox{};
     std::array<QLabel*, 17> lblinfo{};
 };
 

@@ -126,7 +126,7 @@ void frmsource::showrecord()
     common::showvalue(*txtagent, QString::fromStdString(company.toText()));
     showinlist(*combgfx, QString::fromStdString(rs.field("graphictype").toText()));
     showinlist(*cmbage, QString::fromStdString(rs.field("agerange").toText()));
-    common::showvalue(*txtbox[kNumber], QString::fromStdString(rs.field("source_id").toText()));
+    common::showvalue(*line(kNumber), QString::fromStdString(rs.field("source_id").toText()));
 }
 
 void frmsource::startentry()
@@ -138,7 +138,7 @@ void frmsource::startentry()
 
 void frmsource::clearentry()
 {
-    txtbox[kNumber]->clear();
+    line(kNumber)->clear();
     txtagent->clear();
     combgfx->setCurrentIndex(0);
     cmbage->setCurrentIndex(0);

@@ -25,8 +25,9 @@ public:
     explicit frmsource(common::Program& program, QWidget* parent = nullptr);
 
     // name, address 1-3, county, postcode, telephone, alt. telephone, fax, alt. fax, email,
-    // alt. email, note 1 and 2, the source number (read-out)
-    std::array<QLineEdit*, 15> txtbox{};
+    // alt. email, note 1 and 2 (multi-line TextAreas, the others QLineEdits), the source
+    // number (read-out)
+    std::array<QWidget*, 15> txtbox{};
     // captions in the order the window shows them
     std::array<QLabel*, 18> lblinfo{};
     QLineEdit* txtagent; // the agent's company; filled only by the picker

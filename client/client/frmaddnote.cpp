@@ -1,11 +1,11 @@
 #include "client/frmaddnote.h"
 
 #include "client/notes.h"
-#include "client/textarea.h"
 
 #include "common/command.h"
 #include "common/fieldmodes.h"
 #include "common/program.h"
+#include "common/textarea.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -18,7 +18,7 @@
 namespace vtr::client {
 
 frmaddnote::frmaddnote(common::Program& program, QWidget* parent)
-    : QDialog(parent), txtbox(new QLineEdit(this)), txtnote(new TextArea(254, this)),
+    : QDialog(parent), txtbox(new QLineEdit(this)), txtnote(new common::TextArea(254, this)),
       cmdsave(new QPushButton(QStringLiteral("&Save"), this)),
       cmdexit(new QPushButton(QStringLiteral("&Exit"), this)), program_(program)
 {

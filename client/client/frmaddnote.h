@@ -8,11 +8,10 @@ class QPushButton;
 
 namespace vtr::common {
 class Program;
-}
+class TextArea;
+} // namespace vtr::common
 
 namespace vtr::client {
-
-class TextArea;
 
 // Adds one note to a tracking record: after a save only Exit remains. The record box is
 // filled by the caller and cannot be changed here.
@@ -27,7 +26,7 @@ public:
     void recnum(const QString& number);
 
     QLineEdit* txtbox;
-    TextArea* txtnote;
+    common::TextArea* txtnote;
     QPushButton* cmdsave;
     QPushButton* cmdexit;
 

@@ -7,7 +7,6 @@
 #include "client/listfield.h"
 #include "client/maskedbox.h"
 #include "client/runreport.h"
-#include "client/textarea.h"
 #include "client/trackingfields.h"
 
 #include "common/command.h"
@@ -16,6 +15,7 @@
 #include "common/program.h"
 #include "common/recordform.h"
 #include "common/showvalue.h"
+#include "common/textarea.h"
 #include "common/waitcursor.h"
 
 #include "db/error.h"
@@ -186,7 +186,7 @@ private:
     {
         QWidget* box = nullptr;
         if (def.multiline) {
-            auto* area = new TextArea(def.maxlength, &w_);
+            auto* area = new common::TextArea(def.maxlength, &w_);
             area->setMaximumHeight(area->fontMetrics().lineSpacing() * 4);
             w_.form_->bind(area, def.column, formatof(def.display));
             box = area;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <type_traits>
@@ -81,7 +82,11 @@ template <typename Window> struct Desk
         return test::buttonmask(window->cmdbutton) + " " + window->lblreccount->text();
     }
     void press(std::size_t button) const { window->cmdbutton[button]->click(); }
-    QString box(std::size_t index) const { return window->txtbox[index]->text(); }
+    QLineEdit* line(std::size_t index) const
+    {
+        return qobject_cast<QLineEdit*>(window->txtbox[index]);
+    }
+    QString box(std::size_t index) const { return line(index)->text(); }
     qint64 counter(const char* column) const
     {
         return install.program.dbconn.scalar(std::string("SELECT ") + column + " FROM sysinfo")
@@ -96,10 +101,12 @@ template <typename Window> struct Desk
                                                                            {6, "(01227) 760000"},
                                                                            {10, "desk@example.org"},
                                                                            {12, "Jo Bloggs"}}};
-        window->txtbox[0]->setText(name);
+        line(0)->setText(name);
         for (const auto& [index, text] : required) {
-            if (index < window->txtbox.size() && !window->txtbox[index]->isReadOnly())
-                window->txtbox[index]->setText(QString::fromUtf8(text));
+            // A source's box 12 is its first note.
+            QLineEdit* box = index < window->txtbox.size() ? line(index) : nullptr;
+            if (box != nullptr && !box->isReadOnly())
+                box->setText(QString::fromUtf8(text));
         }
         if constexpr (std::is_same_v<Window, frmsource>) {
             ModalScript script;
@@ -138,6 +145,29 @@ template <typename Window> void closingWaitsForSaveOrCancel(std::size_t start)
     QVERIFY(!desk.window->isVisible());
     QVERIFY(!desk.install.program.mainrs.has_value());
     QCOMPARE(desk.install.messages().size(), 1);
+}
+
+// A note takes several lines up to its column's 200 characters, is green and read-only while
+// browsing and white while adding, and is stored as typed.
+template <typename Window> void notesTakeSeveralLines(std::size_t note, const std::string& stored)
+{
+    Desk<Window> desk(0);
+    auto* area = qobject_cast<QPlainTextEdit*>(desk.window->txtbox[note]);
+    QVERIFY(area != nullptr);
+    QVERIFY(area->isReadOnly());
+    QCOMPARE(area->palette().color(QPalette::Base), kGreen);
+    desk.press(0);
+    QVERIFY(!area->isReadOnly());
+    QCOMPARE(area->palette().color(QPalette::Base), QColor(Qt::white));
+    desk.fill(QStringLiteral("Noted"));
+    QTest::keyClicks(area, QStringLiteral("first line"));
+    QTest::keyClick(area, Qt::Key_Return);
+    QTest::keyClicks(area, QString(250, QLatin1Char('x')));
+    const QString typed = area->toPlainText();
+    QCOMPARE(typed, QStringLiteral("first line\n") + QString(189, QLatin1Char('x')));
+    desk.press(1);
+    QCOMPARE(desk.install.messages(), QStringList{});
+    QCOMPARE(desk.install.program.dbconn.scalar(stored), db::Value(typed.toStdString()));
 }
 
 bool greenReadOnly(const QLineEdit* box)
@@ -201,9 +231,9 @@ private slots:
             }
             QCOMPARE(seen, states);
             QVERIFY(desk.install.messages().isEmpty());
-            QVERIFY(greenReadOnly(desk.window->txtbox[0]));
-            QVERIFY(greenReadOnly(desk.window->txtbox[14]));
-            QCOMPARE(desk.window->txtbox[14]->focusPolicy(), Qt::ClickFocus);
+            QVERIFY(greenReadOnly(desk.line(0)));
+            QVERIFY(greenReadOnly(desk.line(14)));
+            QCOMPARE(desk.line(14)->focusPolicy(), Qt::ClickFocus);
         };
         if (agents) {
             Desk<frmagent> desk(more, empty);
@@ -315,7 +345,7 @@ private slots:
             desk.press(0);
             desk.fill(typed[0]);
             for (std::size_t i = 1; i < 5; ++i)
-                desk.window->txtbox[5 + i]->setText(typed[static_cast<qsizetype>(i)]);
+                desk.line(5 + i)->setText(typed[static_cast<qsizetype>(i)]);
             desk.press(1);
             QCOMPARE(desk.install.messages(), QStringList{expected});
             QCOMPARE(desk.window->focusWidget(),
@@ -350,11 +380,11 @@ private slots:
         Desk<frmsource> sources(2);
         sources.press(7);
         sources.press(5);
-        QVERIFY(greenReadOnly(sources.window->txtbox[0]));
-        QVERIFY(greenReadOnly(sources.window->txtbox[14]));
-        QVERIFY(!sources.window->txtbox[1]->isReadOnly());
+        QVERIFY(greenReadOnly(sources.line(0)));
+        QVERIFY(greenReadOnly(sources.line(14)));
+        QVERIFY(!sources.line(1)->isReadOnly());
         QVERIFY(sources.window->cmdagent->isEnabled());
-        sources.window->txtbox[1]->setText(QStringLiteral("2 Low Road"));
+        sources.line(1)->setText(QStringLiteral("2 Low Road"));
         sources.press(1);
         QCOMPARE(sources.install.messages(), QStringList{});
         // Read afresh: the first source is shown again; the name test is for new ones only.
@@ -367,8 +397,8 @@ private slots:
         Desk<frmagent> agents(2);
         agents.press(6);
         agents.press(5);
-        QVERIFY(greenReadOnly(agents.window->txtbox[0]));
-        agents.window->txtbox[13]->setText(QStringLiteral("Al Smith"));
+        QVERIFY(greenReadOnly(agents.line(0)));
+        agents.line(13)->setText(QStringLiteral("Al Smith"));
         agents.press(1);
         QCOMPARE(agents.install.messages(), QStringList{});
         QCOMPARE(agents.state(), QStringLiteral("1001111111 Agent 2 of 3"));
@@ -463,7 +493,7 @@ private slots:
         // Another station changes the shown source while it is edited.
         Desk<frmsource> sources(0);
         sources.press(5);
-        sources.window->txtbox[1]->setText(QStringLiteral("Mine"));
+        sources.line(1)->setText(QStringLiteral("Mine"));
         test::runelsewhere(sources.database,
                            "UPDATE source SET add1 = 'Theirs' WHERE source_id = 99999;");
         sources.press(1);
@@ -508,6 +538,14 @@ private slots:
         closingWaitsForSaveOrCancel<frmsource>(5);
         closingWaitsForSaveOrCancel<frmagent>(0);
         closingWaitsForSaveOrCancel<frmagent>(5);
+    }
+
+    void notesAreMultiLine()
+    {
+        notesTakeSeveralLines<frmsource>(12, "SELECT note1 FROM source WHERE name = 'Noted'");
+        notesTakeSeveralLines<frmsource>(13, "SELECT note2 FROM source WHERE name = 'Noted'");
+        notesTakeSeveralLines<frmagent>(15, "SELECT note1 FROM agent WHERE company = 'Noted'");
+        notesTakeSeveralLines<frmagent>(16, "SELECT note2 FROM agent WHERE company = 'Noted'");
     }
 
     void typingStopsAtTheBoxLengths()

@@ -8,10 +8,10 @@
 #include "client/listfield.h"
 #include "client/maskedbox.h"
 #include "client/runreport.h"
-#include "client/textarea.h"
 #include "client/trackingfields.h"
 
 #include "common/frmfind.h"
+#include "common/textarea.h"
 
 #include "report/report.h"
 
@@ -597,7 +597,7 @@ private slots:
         press(window, New);
         QTest::keyClicks(box(window, 0), QString(40, QLatin1Char('r')));
         QCOMPARE(box(window, 0)->text().size(), 30);
-        auto* description = dynamic_cast<client::TextArea*>(window.txtbox[4]);
+        auto* description = dynamic_cast<common::TextArea*>(window.txtbox[4]);
         description->setFocus();
         QTest::keyClicks(description, QString(205, QLatin1Char('d')));
         QCOMPARE(description->toPlainText().size(), 200);

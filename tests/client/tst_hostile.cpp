@@ -12,7 +12,8 @@
 #include "client/account.h"
 #include "client/frmtracking.h"
 #include "client/listfield.h"
-#include "client/textarea.h"
+
+#include "common/textarea.h"
 
 #include "db/recordset.h"
 
@@ -49,9 +50,9 @@ QLineEdit* line(const frmtracking& window, std::size_t i)
     return qobject_cast<QLineEdit*>(window.txtbox[i]);
 }
 
-client::TextArea* area(const frmtracking& window)
+common::TextArea* area(const frmtracking& window)
 {
-    return dynamic_cast<client::TextArea*>(window.txtbox[kDescriptionBox]);
+    return dynamic_cast<common::TextArea*>(window.txtbox[kDescriptionBox]);
 }
 
 void press(const frmtracking& window, Button button)

@@ -1,8 +1,8 @@
-#include "client/textarea.h"
+#include "common/textarea.h"
 
 #include <QTextCursor>
 
-namespace vtr::client {
+namespace vtr::common {
 
 TextArea::TextArea(int maxlength, QWidget* parent) : QPlainTextEdit(parent), maxlength_(maxlength)
 {
@@ -24,4 +24,4 @@ void TextArea::keepwithin()
     cursor.removeSelectedText();
 }
 
-} // namespace vtr::client
+} // namespace vtr::common

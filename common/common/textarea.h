@@ -2,7 +2,7 @@
 
 #include <QPlainTextEdit>
 
-namespace vtr::client {
+namespace vtr::common {
 
 // A multi-line text box with a vertical scroll bar that takes at most `maxlength` characters,
 // as its column holds: what is typed or pasted beyond that is dropped.
@@ -19,4 +19,4 @@ private:
     int maxlength_;
 };
 
-} // namespace vtr::client
+} // namespace vtr::common
