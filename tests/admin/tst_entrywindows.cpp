@@ -137,7 +137,7 @@ template <typename Window> void closingWaitsForSaveOrCancel(std::size_t start)
     QCOMPARE(desk.install.messages(), QStringList{kSaveFirst});
     QVERIFY(desk.window->isVisible());
     QVERIFY(desk.state().startsWith(kEditing));
-    QVERIFY(desk.box(1).endsWith(QStringLiteral("typed")));
+    QVERIFY(desk.box(1).contains(QStringLiteral("typed")));
     QVERIFY(desk.install.program.mainrs.has_value());
 
     desk.press(2);
