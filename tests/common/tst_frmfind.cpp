@@ -48,6 +48,18 @@ QString selected(const frmfind& find)
     return find.List1->currentIndex().data().toString();
 }
 
+// The window as a user meets it at the keyboard: shown, active, the search box focused.
+bool showForKeys(frmfind& find)
+{
+    find.recordsource(kReferences);
+    find.show();
+    find.activateWindow();
+    if (!QTest::qWaitForWindowActive(&find))
+        return false;
+    find.txtfind->setFocus();
+    return true;
+}
+
 } // namespace
 
 class tst_frmfind : public QObject
@@ -164,11 +176,7 @@ private slots:
         QFETCH(QString, result);
         FindFixture fixture({"Adams", "Baker", "Carter"});
         frmfind find(fixture.program);
-        find.recordsource(kReferences);
-        find.show();
-        find.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&find));
-        find.txtfind->setFocus();
+        QVERIFY(showForKeys(find));
 
         for (const int key : keys) {
             QWidget* focused = QApplication::focusWidget();
@@ -183,11 +191,7 @@ private slots:
     {
         FindFixture fixture({"Adams", "Baker"});
         frmfind find(fixture.program);
-        find.recordsource(kReferences);
-        find.show();
-        find.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&find));
-        find.txtfind->setFocus();
+        QVERIFY(showForKeys(find));
         QTest::keyClick(find.txtfind, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), find.List1);
         QTest::keyClick(find.List1, Qt::Key_Tab);
