@@ -140,6 +140,29 @@ template <typename Com, auto Getter, auto Setter = Getter> struct Property
     }
 };
 
+// A choice among numbered settings: anything else is refused and the setting kept.
+template <auto Field, bool (*Valid)(std::int32_t)> struct Choice : Property<std::int32_t, Field>
+{
+    static HRESULT put(BoxItf* itf, std::int32_t value)
+    {
+        return Valid(value) ? Property<std::int32_t, Field>::put(itf, value)
+                            : CTL_E_INVALIDPROPERTYVALUE;
+    }
+};
+
+constexpr bool offOrOn(std::int32_t value)
+{
+    return value == 0 || value == 1;
+}
+
+// The standard pointers are numbered 0 to 15; 99 takes the MouseIcon.
+constexpr bool pointerShape(std::int32_t value)
+{
+    constexpr std::int32_t lastStandard = 15;
+    constexpr std::int32_t custom = 99;
+    return (value >= 0 && value <= lastStandard) || value == custom;
+}
+
 template <typename Com, auto Getter> struct ReadOnly : Property<Com, Getter>
 {
     static HRESULT put(BoxItf*, Com) { return CTL_E_SETNOTSUPPORTEDATRUNTIME; }
@@ -210,12 +233,12 @@ HRESULT withoutWindow(BoxItf*)
 using Text = maskedit::MaskedText;
 
 #define VTR_MASKEDBOX_MEMBERS(PROPERTY, ENTRY)                                                     \
-    PROPERTY(7, ClipMode, Property<std::int32_t, &MaskEdBox::clipMode>)                            \
+    PROPERTY(7, ClipMode, Choice<&MaskEdBox::clipMode, offOrOn>)                                   \
     PROPERTY(9, PromptInclude,                                                                     \
              Property<VARIANT_BOOL, &Text::promptInclude, &Text::setPromptInclude>)                \
     PROPERTY(11, AllowPrompt, Property<VARIANT_BOOL, &Text::allowPrompt, &Text::setAllowPrompt>)   \
     PROPERTY(13, AutoTab, Property<VARIANT_BOOL, &MaskEdBox::autoTab>)                             \
-    PROPERTY(15, MousePointer, Property<std::int32_t, &MaskEdBox::mousePointer>)                   \
+    PROPERTY(15, MousePointer, Choice<&MaskEdBox::mousePointer, pointerShape>)                     \
     PROPERTY(17, FontBold, Property<VARIANT_BOOL, &Font::bold, &Font::setBold>)                    \
     PROPERTY(19, FontItalic, Property<VARIANT_BOOL, &Font::italic, &Font::setItalic>)              \
     PROPERTY(21, FontName, Property<BSTR, &Font::name, &Font::setName>)                            \
@@ -238,16 +261,16 @@ using Text = maskedit::MaskedText;
     ENTRY(53, get_MouseIcon, getMouseIcon)                                                         \
     ENTRY(54, put_MouseIcon, putMouseIcon)                                                         \
     ENTRY(55, putref_MouseIcon, putMouseIcon)                                                      \
-    PROPERTY(56, Appearance, Property<std::int32_t, &MaskEdBox::appearance>)                       \
+    PROPERTY(56, Appearance, Choice<&MaskEdBox::appearance, offOrOn>)                              \
     PROPERTY(58, BackColor, Property<OLE_COLOR, &MaskEdBox::backColor>)                            \
     ENTRY(60, get_Font, getFont)                                                                   \
     ENTRY(61, putref_Font, putRefFont)                                                             \
     PROPERTY(62, ForeColor, Property<OLE_COLOR, &MaskEdBox::foreColor>)                            \
     PROPERTY(64, Enabled, Property<VARIANT_BOOL, &MaskEdBox::enabled>)                             \
     PROPERTY(66, hWnd, Property<OLE_HANDLE, &MaskEdBox::hWnd>)                                     \
-    PROPERTY(68, BorderStyle, Property<std::int32_t, &MaskEdBox::borderStyle>)                     \
-    PROPERTY(70, OLEDragMode, Property<std::int32_t, &MaskEdBox::oleDragMode>)                     \
-    PROPERTY(72, OLEDropMode, Property<std::int32_t, &MaskEdBox::oleDropMode>)                     \
+    PROPERTY(68, BorderStyle, Choice<&MaskEdBox::borderStyle, offOrOn>)                            \
+    PROPERTY(70, OLEDragMode, Choice<&MaskEdBox::oleDragMode, offOrOn>)                            \
+    PROPERTY(72, OLEDropMode, Choice<&MaskEdBox::oleDropMode, offOrOn>)                            \
     ENTRY(74, AboutBox, withoutWindow)                                                             \
     ENTRY(75, Refresh, withoutWindow)                                                              \
     ENTRY(76, OLEDrag, withoutWindow)

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 using namespace vtr::com;
 
@@ -347,27 +348,31 @@ TEST_F(Control, EnabledIsATrueBooleanAndOnlyTheLow16BitsOfASetCount)
 }
 
 // Each value property is set to its own value, then all are read back, so an export
-// that calls a neighbour's entry shows. Flags get a different pattern on each pass.
+// that calls a neighbour's entry shows. Flags and the off-or-on choices get a different
+// pattern on each pass.
 TEST_F(Control, EveryValuePropertyReadsBackWhatWasSet)
 {
-    enum Kind { Int32, Colour, Handle, Flag };
+    enum Kind { Choice, Colour, Handle, Flag };
     struct Scalar
     {
         const char* name;
         Kind kind;
     };
     constexpr std::array properties{
-        Scalar{"ClipMode", Int32},      Scalar{"MousePointer", Int32}, Scalar{"Appearance", Int32},
-        Scalar{"BorderStyle", Int32},   Scalar{"OLEDragMode", Int32},  Scalar{"OLEDropMode", Int32},
-        Scalar{"BackColor", Colour},    Scalar{"ForeColor", Colour},   Scalar{"hWnd", Handle},
-        Scalar{"PromptInclude", Flag},  Scalar{"AllowPrompt", Flag},   Scalar{"AutoTab", Flag},
-        Scalar{"HideSelection", Flag},  Scalar{"FontBold", Flag},      Scalar{"FontItalic", Flag},
-        Scalar{"FontStrikethru", Flag}, Scalar{"FontUnderline", Flag}, Scalar{"Enabled", Flag},
+        Scalar{"ClipMode", Choice},    Scalar{"MousePointer", Choice},
+        Scalar{"Appearance", Choice},  Scalar{"BorderStyle", Choice},
+        Scalar{"OLEDragMode", Choice}, Scalar{"OLEDropMode", Choice},
+        Scalar{"BackColor", Colour},   Scalar{"ForeColor", Colour},
+        Scalar{"hWnd", Handle},        Scalar{"PromptInclude", Flag},
+        Scalar{"AllowPrompt", Flag},   Scalar{"AutoTab", Flag},
+        Scalar{"HideSelection", Flag}, Scalar{"FontBold", Flag},
+        Scalar{"FontItalic", Flag},    Scalar{"FontStrikethru", Flag},
+        Scalar{"FontUnderline", Flag}, Scalar{"Enabled", Flag},
     };
     const auto valueFor = [](std::size_t index, int pass, Kind kind) -> std::int64_t {
         switch (kind) {
-        case Int32:
-            return 1000 + static_cast<std::int64_t>(index) + 100 * pass;
+        case Choice:
+            return (index >> pass) & 1;
         case Colour:
             return 0x00102030 + static_cast<std::int64_t>(index) + 100 * pass;
         case Handle:
@@ -401,6 +406,33 @@ TEST_F(Control, EveryValuePropertyReadsBackWhatWasSet)
             EXPECT_EQ(read, valueFor(i, pass, properties[i].kind)) << get << " pass " << pass;
         }
     }
+}
+
+TEST_F(Control, NumberedSettingsRefuseValuesOutsideTheirRangeAndKeepTheOld)
+{
+    struct Setting
+    {
+        const char* name;
+        std::int32_t highest;
+        std::vector<std::int32_t> refused;
+    };
+    for (const Setting& s :
+         {Setting{"ClipMode", 1, {-1, 2, 1000}}, Setting{"MousePointer", 99, {-1, 16, 98, 100}},
+          Setting{"Appearance", 1, {-1, 2}}, Setting{"BorderStyle", 1, {-1, 2}},
+          Setting{"OLEDragMode", 1, {-1, 2}}, Setting{"OLEDropMode", 1, {-1, 2, 0x10001}}}) {
+        for (const std::int32_t accepted : {std::int32_t{0}, s.highest}) {
+            setInt(box, s.name, accepted);
+            EXPECT_EQ(result(), 0) << s.name << " " << accepted;
+            EXPECT_EQ(getInt(box, s.name), accepted) << s.name;
+        }
+        for (const std::int32_t value : s.refused) {
+            setInt(box, s.name, value);
+            EXPECT_EQ(result(), CTL_E_INVALIDPROPERTYVALUE) << s.name << " " << value;
+            EXPECT_EQ(getInt(box, s.name), s.highest) << s.name << " " << value;
+        }
+    }
+    setInt(box, "MousePointer", 15);
+    EXPECT_EQ(getInt(box, "MousePointer"), 15);
 }
 
 TEST_F(Control, TextRoundTripsThroughTheMask)
