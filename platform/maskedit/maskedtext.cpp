@@ -23,30 +23,43 @@ MaskedText::MaskedText() = default;
 
 bool MaskedText::setMask(std::u16string_view mask)
 {
+    const auto placeholder = [](Accepts accepts, bool required) {
+        Position position;
+        position.accepts = accepts;
+        position.required = required;
+        return position;
+    };
     std::vector<Position> parsed;
+    LetterCase letterCase = LetterCase::Keep;
     for (std::size_t i = 0; i < mask.size(); ++i) {
         Position position;
         switch (mask[i]) {
+        case u'<':
+            letterCase = LetterCase::Lower;
+            continue;
+        case u'>':
+            letterCase = LetterCase::Upper;
+            continue;
         case u'#':
-            position = {Accepts::Digit, true, 0, {}};
+            position = placeholder(Accepts::Digit, true);
             break;
         case u'9':
-            position = {Accepts::Digit, false, 0, {}};
+            position = placeholder(Accepts::Digit, false);
             break;
         case u'?':
-            position = {Accepts::Letter, true, 0, {}};
+            position = placeholder(Accepts::Letter, true);
             break;
         case u'A':
-            position = {Accepts::Alphanumeric, true, 0, {}};
+            position = placeholder(Accepts::Alphanumeric, true);
             break;
         case u'a':
-            position = {Accepts::Alphanumeric, false, 0, {}};
+            position = placeholder(Accepts::Alphanumeric, false);
             break;
         case u'&':
-            position = {Accepts::Any, true, 0, {}};
+            position = placeholder(Accepts::Any, true);
             break;
         case u'C':
-            position = {Accepts::Any, false, 0, {}};
+            position = placeholder(Accepts::Any, false);
             break;
         case u'\\':
             // A trailing backslash has nothing to escape and stands for itself.
@@ -56,6 +69,7 @@ bool MaskedText::setMask(std::u16string_view mask)
             position.literal = mask[i];
             break;
         }
+        position.letterCase = letterCase;
         parsed.push_back(position);
     }
     if (parsed.size() > longestText)
@@ -158,7 +172,7 @@ std::optional<std::size_t> MaskedText::fill(std::vector<Position>& positions, st
         if (c == promptChar_ && !allowPrompt_)
             position.entered.reset();
         else if (accepts(position, c))
-            position.entered = c;
+            position.entered = withCase(c, position.letterCase);
         else if (c == u' ')
             position.entered.reset();
         else

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "textformat.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +58,7 @@ private:
         Accepts accepts = Accepts::Literal;
         bool required = false;
         char16_t literal = 0;
+        LetterCase letterCase = LetterCase::Keep;
         std::optional<char16_t> entered;
     };
 

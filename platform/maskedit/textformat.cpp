@@ -16,7 +16,7 @@ struct Token
 struct ParsedFormat
 {
     std::vector<Token> tokens;
-    enum class Case { Keep, Lower, Upper } forcedCase = Case::Keep;
+    LetterCase forcedCase = LetterCase::Keep;
     bool fromLeft = false;
 };
 
@@ -30,9 +30,9 @@ ParsedFormat parse(std::u16string_view format)
         } else if (c == u'&') {
             parsed.tokens.push_back({Slot::CharOrNothing, 0});
         } else if (c == u'<') {
-            parsed.forcedCase = ParsedFormat::Case::Lower;
+            parsed.forcedCase = LetterCase::Lower;
         } else if (c == u'>') {
-            parsed.forcedCase = ParsedFormat::Case::Upper;
+            parsed.forcedCase = LetterCase::Upper;
         } else if (c == u'!') {
             parsed.fromLeft = true;
         } else if (c == u'\\' && i + 1 < format.size()) {
@@ -57,20 +57,17 @@ bool isLowerLatin(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7);
 }
 
-std::u16string withCase(std::u16string_view text, ParsedFormat::Case forced)
-{
-    std::u16string out(text);
-    constexpr char16_t caseDistance = u'a' - u'A';
-    for (char16_t& c : out) {
-        if (forced == ParsedFormat::Case::Lower && isUpperLatin(c))
-            c = static_cast<char16_t>(c + caseDistance);
-        else if (forced == ParsedFormat::Case::Upper && isLowerLatin(c))
-            c = static_cast<char16_t>(c - caseDistance);
-    }
-    return out;
-}
-
 } // namespace
+
+char16_t withCase(char16_t c, LetterCase forced)
+{
+    constexpr char16_t caseDistance = u'a' - u'A';
+    if (forced == LetterCase::Lower && isUpperLatin(c))
+        return static_cast<char16_t>(c + caseDistance);
+    if (forced == LetterCase::Upper && isLowerLatin(c))
+        return static_cast<char16_t>(c - caseDistance);
+    return c;
+}
 
 bool isLetter(char16_t c)
 {
@@ -82,7 +79,9 @@ std::u16string applyTextFormat(std::u16string_view format, std::u16string_view t
     if (format.empty())
         return std::u16string(text);
     const ParsedFormat parsed = parse(format);
-    const std::u16string source = withCase(text, parsed.forcedCase);
+    std::u16string source(text);
+    for (char16_t& c : source)
+        c = withCase(c, parsed.forcedCase);
     std::size_t placeholders = 0;
     for (const Token& token : parsed.tokens)
         placeholders += token.slot != Slot::Literal;

@@ -48,7 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         Entry{u"(###) ###-####", true, u"5551234567", u"(555) 123-4567", u"5551234567"},
         Entry{u"99-aa", true, u"1 -b", u"1_-b_", u"1b"}, Entry{u"\\##", true, u"5", u"#5", u"5"},
         Entry{u"\\##", true, u"#5", u"#5", u"5"}, Entry{u"???", true, u"Zoë", u"Zoë", u"Zoë"},
-        Entry{u"&C&", true, u"a b", u"a b", u"a b"}, Entry{u"xy\\", true, u"", u"xy\\", u""}));
+        Entry{u"&C&", true, u"a b", u"a b", u"a b"}, Entry{u"xy\\", true, u"", u"xy\\", u""},
+        // "<" and ">" set the case of the letters after them and take no position.
+        Entry{u">???", true, u"abc", u"ABC", u"ABC"}, Entry{u">?<??", true, u"zOË", u"Zoë", u"Zoë"},
+        Entry{u">&&-<AA", true, u"a1-B2", u"A1-b2", u"A1b2"},
+        Entry{u"\\<\\>?", true, u"<>q", u"<>q", u"q"}));
 
 TEST(MaskedText, RefusesTextThatDoesNotFitAndKeepsTheOld)
 {
@@ -99,6 +103,14 @@ TEST(MaskedText, MaskFixesMaxLengthAndPlainTextIsBoundedByIt)
     EXPECT_FALSE(text.setMaxLength(0));
     EXPECT_FALSE(text.setMaxLength(MaskedText::longestText + 1));
     EXPECT_EQ(text.maxLength(), 4);
+}
+
+TEST(MaskedText, CaseMarksDoNotCountTowardsTheLength)
+{
+    MaskedText text = box(u">##<##");
+    EXPECT_EQ(text.maxLength(), 4);
+    EXPECT_EQ(text.text(), u"____");
+    EXPECT_TRUE(text.setMask(u">" + std::u16string(MaskedText::longestText, u'#')));
 }
 
 TEST(MaskedText, RefusesAMaskLongerThanTheBox)
