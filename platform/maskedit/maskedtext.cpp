@@ -152,8 +152,9 @@ bool MaskedText::accepts(const Position& position, char16_t c) const
 }
 
 // Enters the input from position `from` on as if typed: a character equal to the next
-// literal steps over it, other characters skip literals to the next placeholder, and the
-// prompt character or a blank leaves a placeholder empty.
+// literal steps over it, other characters skip literals to the next placeholder, the
+// prompt character leaves a placeholder empty, and so does a blank unless the placeholder
+// is optional.
 std::optional<std::size_t> MaskedText::fill(std::vector<Position>& positions, std::size_t from,
                                             std::u16string_view input) const
 {
@@ -173,6 +174,8 @@ std::optional<std::size_t> MaskedText::fill(std::vector<Position>& positions, st
             position.entered.reset();
         else if (accepts(position, c))
             position.entered = withCase(c, position.letterCase);
+        else if (c == u' ' && !position.required)
+            position.entered = c; // left blank on purpose, so it reads as a blank, not a prompt
         else if (c == u' ')
             position.entered.reset();
         else

@@ -466,6 +466,24 @@ TEST_F(Control, TextRoundTripsThroughTheMask)
     EXPECT_EQ(getString(box, "PromptChar"), "*");
 }
 
+TEST_F(Control, MaskCharactersAsTheirUsersKnowThem)
+{
+    struct Entry
+    {
+        const char* mask;
+        const char* entered;
+        const char* text;
+    };
+    for (const Entry& e :
+         {Entry{">AAA-<AAA", "abc-DEF", "ABC-def"}, Entry{"\\>??", ">ab", ">ab"},
+          Entry{"99/99/9999", "1 /2 /2024", "1 /2 /2024"}, Entry{"##/##", "1 /2 ", "1_/2_"}}) {
+        setString(box, "Mask", e.mask);
+        setString(box, "Text", e.entered);
+        EXPECT_EQ(result(), 0) << e.mask;
+        EXPECT_EQ(getString(box, "Text"), e.text) << e.mask;
+    }
+}
+
 TEST_F(Control, SelectionFormatAndReadOnlyTexts)
 {
     setString(box, "Mask", "(###) ###-####");

@@ -46,9 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
         Entry{u"##/##/####", true, u"25122024", u"25/12/2024", u"25122024"},
         Entry{u"##/##/####", false, u"2512", u"25/12/    ", u"2512"},
         Entry{u"(###) ###-####", true, u"5551234567", u"(555) 123-4567", u"5551234567"},
-        Entry{u"99-aa", true, u"1 -b", u"1_-b_", u"1b"}, Entry{u"\\##", true, u"5", u"#5", u"5"},
-        Entry{u"\\##", true, u"#5", u"#5", u"5"}, Entry{u"???", true, u"Zoë", u"Zoë", u"Zoë"},
-        Entry{u"&C&", true, u"a b", u"a b", u"a b"}, Entry{u"xy\\", true, u"", u"xy\\", u""},
+        Entry{u"99-aa", true, u"1 -b", u"1 -b_", u"1 b"},
+        // A blank in an optional place stays a blank; in a required place it is empty.
+        Entry{u"99/99/9999", true, u"1 /1 /2024", u"1 /1 /2024", u"1 1 2024"},
+        Entry{u"##9", true, u" 1 ", u"_1 ", u"1 "}, Entry{u"a?", false, u"  ", u"  ", u" "},
+        Entry{u"\\##", true, u"5", u"#5", u"5"}, Entry{u"\\##", true, u"#5", u"#5", u"5"},
+        Entry{u"???", true, u"Zoë", u"Zoë", u"Zoë"}, Entry{u"&C&", true, u"a b", u"a b", u"a b"},
+        Entry{u"xy\\", true, u"", u"xy\\", u""},
         // "<" and ">" set the case of the letters after them and take no position.
         Entry{u">???", true, u"abc", u"ABC", u"ABC"}, Entry{u">?<??", true, u"zOË", u"Zoë", u"Zoë"},
         Entry{u">&&-<AA", true, u"a1-B2", u"A1-b2", u"A1b2"},
