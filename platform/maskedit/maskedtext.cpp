@@ -1,6 +1,7 @@
 #include "maskedtext.h"
 
 #include "textformat.h"
+#include "valueformat.h"
 
 #include <algorithm>
 
@@ -222,7 +223,8 @@ void MaskedText::setFormat(std::u16string_view format)
 
 std::u16string MaskedText::formattedText() const
 {
-    return applyTextFormat(format_, text());
+    const std::u16string shown = text();
+    return applyValueFormat(format_, shown).value_or(applyTextFormat(format_, shown));
 }
 
 void MaskedText::clampSelection()

@@ -500,6 +500,14 @@ TEST_F(Control, SelectionFormatAndReadOnlyTexts)
     setString(box, "Format", ">");
     EXPECT_EQ(getString(box, "Format"), ">");
     EXPECT_EQ(getString(box, "FormattedText"), "ABC");
+    setString(box, "Text", "1234.5");
+    setString(box, "Format", "#,##0.00");
+    EXPECT_EQ(getString(box, "FormattedText"), "1,234.50");
+    setString(box, "Text", "12/11/2009");
+    setString(box, "Format", "dd mmm yyyy");
+    EXPECT_EQ(getString(box, "FormattedText"), "12 Nov 2009");
+    setString(box, "Text", "abc");
+    setString(box, "Format", ">");
     for (const char* readOnly : {"FormattedText", "ClipText"}) {
         setString(box, readOnly, "xyz");
         EXPECT_EQ(result(), CTL_E_SETNOTSUPPORTEDATRUNTIME) << readOnly;

@@ -188,6 +188,12 @@ TEST(MaskedText, FormattedTextAppliesTheFormatToTheText)
     EXPECT_EQ(text.formattedText(), u"ab ");
     text.setFormat(u">");
     EXPECT_EQ(text.formattedText(), u"AB ");
+
+    ASSERT_TRUE(text.setMask(u"##/##/####"));
+    ASSERT_TRUE(text.setText(u"12112009"));
+    text.setFormat(u"dd mmm yyyy");
+    EXPECT_EQ(text.formattedText(), u"12 Nov 2009");
+    EXPECT_EQ(text.text(), u"12/11/2009");
 }
 
 } // namespace
