@@ -2,6 +2,7 @@
 
 #include "common/command.h"
 #include "common/fieldmodes.h"
+#include "common/passwordbox.h"
 #include "common/program.h"
 
 #include "auth/password.h"
@@ -25,13 +26,18 @@ frmpwchange::frmpwchange(common::Program& program, QWidget* parent)
     txtlogin[0]->setProperty(common::kTagProperty, QStringLiteral("2"));
     txtlogin[0]->setMaxLength(15);
     txtlogin[0]->setEchoMode(QLineEdit::Password);
+    const common::ConfirmBox confirm = common::makeconfirmbox(*this, *txtlogin[0]);
+    lblconfirm = confirm.label;
+    txtconfirm = confirm.box;
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(lblinfo[0], 0, 0);
     layout->addWidget(txtlogin[0], 0, 1, 1, 2);
-    layout->addWidget(lblinfo[1], 1, 0, 1, 3);
-    layout->addWidget(cmdbutton[0], 2, 1);
-    layout->addWidget(cmdbutton[1], 2, 2);
+    layout->addWidget(lblconfirm, 1, 0);
+    layout->addWidget(txtconfirm, 1, 1, 1, 2);
+    layout->addWidget(lblinfo[1], 2, 0, 1, 3);
+    layout->addWidget(cmdbutton[0], 3, 1);
+    layout->addWidget(cmdbutton[1], 3, 2);
 
     common::setfieldmodes(*this, false, program.identity().colours);
     program.mainrs = db::Recordset::open(program.dbconn, "Select * From sysinfo");
@@ -44,9 +50,13 @@ frmpwchange::frmpwchange(common::Program& program, QWidget* parent)
 void frmpwchange::update()
 {
     const QString typed = txtlogin[0]->text();
-    if (typed.isEmpty()) {
-        program_.message(this, {QStringLiteral("Data Error"), common::MessageIcon::Exclamation,
-                                QStringLiteral("The administrator password cannot be blank")});
+    const auto fault =
+        common::passwordfault(*txtlogin[0], *txtconfirm,
+                              {QStringLiteral("Data Error"), common::MessageIcon::Exclamation,
+                               QStringLiteral("The administrator password cannot be blank")});
+    if (fault) {
+        lblinfo[1]->clear();
+        program_.message(this, *fault);
         return;
     }
     const bool stored = common::runcommand(program_, this, [&] {

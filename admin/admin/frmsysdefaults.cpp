@@ -2,6 +2,7 @@
 
 #include "common/command.h"
 #include "common/fieldmodes.h"
+#include "common/passwordbox.h"
 #include "common/program.h"
 
 #include "schema/defaults.h"
@@ -23,12 +24,17 @@ frmsysdefaults::frmsysdefaults(common::Program& program, QWidget* parent)
     txtinfo->setProperty(common::kTagProperty, QStringLiteral("2"));
     txtinfo->setMaxLength(15);
     txtinfo->setEchoMode(QLineEdit::Password);
+    const common::ConfirmBox confirm = common::makeconfirmbox(*this, *txtinfo);
+    lblconfirm = confirm.label;
+    txtconfirm = confirm.box;
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(lblinfo, 0, 0);
     layout->addWidget(txtinfo, 0, 1, 1, 2);
-    layout->addWidget(cmdbutton[0], 1, 1);
-    layout->addWidget(cmdbutton[1], 1, 2);
+    layout->addWidget(lblconfirm, 1, 0);
+    layout->addWidget(txtconfirm, 1, 1, 1, 2);
+    layout->addWidget(cmdbutton[0], 2, 1);
+    layout->addWidget(cmdbutton[1], 2, 2);
 
     program.mainrs = db::Recordset::open(program.dbconn, "Select * From sysinfo");
     cmdbutton[1]->setEnabled(false);
@@ -42,11 +48,13 @@ frmsysdefaults::frmsysdefaults(common::Program& program, QWidget* parent)
 void frmsysdefaults::save()
 {
     const QString typed = txtinfo->text();
-    if (typed.isEmpty()) {
+    const auto fault = common::passwordfault(
+        *txtinfo, *txtconfirm,
+        {QStringLiteral("No Administrator Password Name"), common::MessageIcon::Exclamation,
+         QStringLiteral("You have not entered an administrator password")});
+    if (fault) {
         txtinfo->setFocus();
-        program_.message(this, {QStringLiteral("No Administrator Password Name"),
-                                common::MessageIcon::Exclamation,
-                                QStringLiteral("You have not entered an administrator password")});
+        program_.message(this, *fault);
         return;
     }
     const bool written = common::runcommand(program_, this, [&] {

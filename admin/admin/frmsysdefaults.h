@@ -26,6 +26,8 @@ public:
 
     QLabel* lblinfo;                       // "Administrator Password"
     QLineEdit* txtinfo;                    // the password
+    QLabel* lblconfirm;                    // "Confirm Password"
+    QLineEdit* txtconfirm;                 // the password again
     std::array<QPushButton*, 2> cmdbutton; // Save, Exit
 
     void done(int result) override;

@@ -2,6 +2,7 @@
 
 #include "common/command.h"
 #include "common/fieldmodes.h"
+#include "common/passwordbox.h"
 #include "common/program.h"
 #include "common/recordform.h"
 
@@ -51,6 +52,9 @@ frmusers::frmusers(common::Program& program, QWidget* parent)
         txtbox[i]->setProperty(common::kTagProperty, QStringLiteral("2"));
     txtbox[3]->setEchoMode(QLineEdit::Password);
     txtbox[4]->hide();
+    const common::ConfirmBox confirm = common::makeconfirmbox(*this, *txtbox[3]);
+    lblconfirm = confirm.label;
+    txtconfirm = confirm.box;
     lblstatus->setAutoFillBackground(true);
     const std::array<const char*, 10> captions{"&Add User", "&Save", "&Cancel", "|<",      "<",
                                                "&Edit",     ">",     ">|",      "Disable", "E&xit"};
@@ -86,17 +90,20 @@ void frmusers::buildLayout()
         layout->addWidget(new QLabel(QString::fromUtf8(labels[i]), this), row, 0);
         layout->addWidget(txtbox[i], row, 1);
     }
+    layout->addWidget(lblconfirm, 4, 0);
+    layout->addWidget(txtconfirm, 4, 1);
     layout->addWidget(lblstatus, 0, 2);
-    layout->addWidget(lblreccount, 4, 0, 1, 3);
+    layout->addWidget(lblreccount, 5, 0, 1, 3);
     auto* bar = new QHBoxLayout;
     for (QPushButton* button : cmdbutton)
         bar->addWidget(button);
-    layout->addLayout(bar, 5, 0, 1, 3);
+    layout->addLayout(bar, 6, 0, 1, 3);
 }
 
 void frmusers::showstatus()
 {
     txtbox[3]->clear();
+    txtconfirm->clear();
     askpassword(true);
     db::Recordset& rs = form_->recordset();
     if (rs.recordCount() == 0 || rs.bof() || rs.eof()) {
@@ -114,8 +121,9 @@ void frmusers::showstatus()
 void frmusers::askpassword(bool required)
 {
     // An existing account keeps its password unless a new one is typed.
-    txtbox[3]->setProperty(common::kTagProperty,
-                           required ? QStringLiteral("2") : QStringLiteral("1"));
+    const QString tag = required ? QStringLiteral("2") : QStringLiteral("1");
+    txtbox[3]->setProperty(common::kTagProperty, tag);
+    txtconfirm->setProperty(common::kTagProperty, tag);
     txtbox[3]->setPlaceholderText(required ? QString()
                                            : QStringLiteral("Leave empty to keep the password"));
 }
@@ -167,10 +175,27 @@ bool frmusers::valid()
     return true;
 }
 
+bool frmusers::validpassword()
+{
+    const bool keep = form_->state() != common::RecordForm::State::Adding &&
+                      txtbox[3]->text().isEmpty() && txtconfirm->text().isEmpty();
+    if (keep)
+        return true;
+    const auto fault =
+        common::passwordfault(*txtbox[3], *txtconfirm,
+                              {QStringLiteral("Data Error"), MessageIcon::Exclamation,
+                               QStringLiteral("The password cannot be blank")});
+    if (!fault)
+        return true;
+    program_.message(this, *fault);
+    txtbox[3]->setFocus();
+    return false;
+}
+
 void frmusers::saveuser()
 {
     common::runcommand(program_, this, [this] {
-        if (!valid())
+        if (!valid() || !validpassword())
             return;
         const QString password = txtbox[3]->text();
         if (!password.isEmpty())

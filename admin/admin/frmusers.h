@@ -28,6 +28,8 @@ public:
 
     // login, first name, last name, password, and the hidden status
     std::array<QLineEdit*, 5> txtbox;
+    QLabel* lblconfirm;    // "Confirm Password"
+    QLineEdit* txtconfirm; // the password again
     QLabel* lblstatus;
     QLabel* lblreccount;
     // Add User, Save, Cancel, |<, <, Edit, >, >|, Disable/Enable, Exit
@@ -46,6 +48,7 @@ private:
     void showstatus();
     void askpassword(bool required);
     bool valid();
+    bool validpassword();
 
     common::Program& program_;
     common::RecordForm* form_;

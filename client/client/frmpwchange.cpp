@@ -4,11 +4,13 @@
 
 #include "common/command.h"
 #include "common/fieldmodes.h"
+#include "common/passwordbox.h"
 #include "common/program.h"
 
 #include "db/error.h"
 #include "db/recordset.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +51,9 @@ frmpwchange::frmpwchange(common::Program& program, QWidget* parent)
     txtlogin[0]->setProperty(common::kTagProperty, QStringLiteral("2"));
     txtlogin[0]->setEchoMode(QLineEdit::Password);
     txtlogin[0]->setMaxLength(kPasswordLength);
+    const common::ConfirmBox confirm = common::makeconfirmbox(*this, *txtlogin[0]);
+    lblconfirm = confirm.label;
+    txtconfirm = confirm.box;
     buildLayout();
     connect(cmdbutton[0], &QPushButton::clicked, this, &frmpwchange::update);
     connect(cmdbutton[1], &QPushButton::clicked, this, &frmpwchange::close);
@@ -56,10 +61,12 @@ frmpwchange::frmpwchange(common::Program& program, QWidget* parent)
 
 void frmpwchange::buildLayout()
 {
-    auto* field = new QHBoxLayout;
+    auto* field = new QGridLayout;
     lblinfo[0]->setBuddy(txtlogin[0]);
-    field->addWidget(lblinfo[0]);
-    field->addWidget(txtlogin[0]);
+    field->addWidget(lblinfo[0], 0, 0);
+    field->addWidget(txtlogin[0], 0, 1);
+    field->addWidget(lblconfirm, 1, 0);
+    field->addWidget(txtconfirm, 1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton* button : cmdbutton)
@@ -86,8 +93,9 @@ void frmpwchange::done(int result)
 void frmpwchange::update()
 {
     const QString password = txtlogin[0]->text();
-    if (password.isEmpty()) {
-        program_.message(this, kBlank);
+    if (const auto fault = common::passwordfault(*txtlogin[0], *txtconfirm, kBlank)) {
+        lblinfo[1]->clear();
+        program_.message(this, *fault);
         return;
     }
     if (!common::runcommand(program_, this,

@@ -26,6 +26,8 @@ public:
 
     std::array<QLabel*, 2> lblinfo; // "Password", the confirmation line
     std::array<QLineEdit*, 1> txtlogin;
+    QLabel* lblconfirm;                    // "Confirm Password"
+    QLineEdit* txtconfirm;                 // the password again
     std::array<QPushButton*, 2> cmdbutton; // Update, Exit
 
     void done(int result) override;

@@ -16,10 +16,12 @@
 #include "auth/password.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <fstream>
 
 using namespace vtr;
@@ -203,14 +205,32 @@ private slots:
         agree(script, true);
         script.then<frmsysdefaults>([&](frmsysdefaults& window) {
             QCOMPARE(window.txtinfo->echoMode(), QLineEdit::Password);
+            QCOMPARE(window.lblconfirm->text(), QStringLiteral("Confirm Password"));
+            QCOMPARE(window.txtconfirm->echoMode(), QLineEdit::Password);
             QVERIFY(!window.cmdbutton[1]->isEnabled());
-            window.cmdbutton[0]->click();
-            QCOMPARE(install.messages().value(1),
-                     QStringLiteral("No Administrator Password Name | exclamation | You have not "
-                                    "entered an administrator password"));
-            QVERIFY(!window.cmdbutton[1]->isEnabled());
+            const QString blank = QStringLiteral("No Administrator Password Name | exclamation | "
+                                                 "You have not entered an administrator password");
+            const QString differ = QStringLiteral(
+                "Data Error | exclamation | The two passwords you have entered do not match");
+            const std::array<std::array<QString, 3>, 4> refused{
+                {{"", "", blank},
+                 {"   ", "   ", blank},
+                 {kFifteen, kFifteen.chopped(1), differ},
+                 {kFifteen, "", differ}}};
+            for (const auto& [typed, confirmed, refusal] : refused) {
+                window.txtinfo->setText(typed);
+                window.txtconfirm->setText(confirmed);
+                window.cmdbutton[0]->click();
+                QCOMPARE(install.messages().last(), refusal);
+                QCOMPARE(window.focusWidget(), window.txtinfo);
+                QVERIFY(!window.txtinfo->isReadOnly());
+                QVERIFY(window.cmdbutton[0]->isEnabled());
+                QVERIFY(!window.cmdbutton[1]->isEnabled());
+            }
+            window.txtinfo->clear();
             QTest::keyClicks(window.txtinfo, kFifteen + QStringLiteral("X"));
             QCOMPARE(window.txtinfo->text(), kFifteen);
+            QTest::keyClicks(window.txtconfirm, kFifteen + QStringLiteral("X"));
             window.cmdbutton[0]->click();
             QVERIFY(window.txtinfo->isReadOnly());
             QVERIFY(!window.cmdbutton[0]->isEnabled());
@@ -224,7 +244,7 @@ private slots:
 
         QVERIFY(common::startup(install.program, administratorsteps()));
         QCOMPARE(script.pending(), 0u);
-        QCOMPARE(install.messages().size(), 2);
+        QCOMPARE(install.messages().size(), 5);
         QVERIFY(openMenu() != nullptr);
         QCOMPARE(install.desk.files.folderRequests(),
                  std::vector<QString>{QStringLiteral(

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <array>
+
 using namespace vtr;
 using admin::frmusers;
 using test::AdminInstall;
@@ -24,6 +26,8 @@ const QString kNotValid =
 const QString kChanged = QStringLiteral("Record Changed | exclamation | Another user changed this "
                                         "record after it was shown here, so your change has not "
                                         "been saved.");
+const QString kDiffer =
+    QStringLiteral("Data Error | exclamation | The two passwords you have entered do not match");
 const QColor kGreen(0, 255, 0);
 const QColor kYellow(255, 255, 0);
 const QColor kRed(255, 0, 0);
@@ -119,7 +123,8 @@ private slots:
 
     void addValidatesInOrder_data()
     {
-        QTest::addColumn<QStringList>("typed"); // login, first name, last name, password
+        // login, first name, last name, password, and its confirmation when not the same
+        QTest::addColumn<QStringList>("typed");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("letters and digits")
             << QStringList{"smith2", "Ann", "Smith", "pw2"} << QStringList{};
@@ -143,6 +148,14 @@ private slots:
             << QStringList{"ann", "Ann", "Smith", ""} << QStringList{kRequired};
         QTest::newRow("required fields before the ID checks")
             << QStringList{"JSMITH", "", "Smith", "pw"} << QStringList{kRequired};
+        QTest::newRow("blanks-only password")
+            << QStringList{"ann", "Ann", "Smith", "  "} << QStringList{kRequired};
+        QTest::newRow("confirmation required")
+            << QStringList{"ann", "Ann", "Smith", "pw2", ""} << QStringList{kRequired};
+        QTest::newRow("one typo in the confirmation")
+            << QStringList{"ann", "Ann", "Smith", "pw2", "pw3"} << QStringList{kDiffer};
+        QTest::newRow("ID checks before the confirmation")
+            << QStringList{"JSMITH", "Jo", "Smith", "pw2", "pw3"} << QStringList{kUsed};
     }
 
     void addValidatesInOrder()
@@ -154,8 +167,12 @@ private slots:
         QCOMPARE(desk.mask(), QStringLiteral("0110000000"));
         QCOMPARE(desk.counter(), QStringLiteral("Adding new a user"));
         QCOMPARE(base(desk.window->txtbox[3]), kYellow);
+        QCOMPARE(desk.window->lblconfirm->text(), QStringLiteral("Confirm Password"));
+        QCOMPARE(desk.window->txtconfirm->echoMode(), QLineEdit::Password);
+        QCOMPARE(base(desk.window->txtconfirm), kYellow);
         for (std::size_t i = 0; i < 4; ++i)
             desk.window->txtbox[i]->setText(typed[static_cast<qsizetype>(i)]);
+        desk.window->txtconfirm->setText(typed.value(4, typed[3]));
         desk.window->cmdbutton[1]->click();
 
         QCOMPARE(desk.install.messages(), expected);
@@ -180,6 +197,7 @@ private slots:
         desk.window->cmdbutton[0]->click();
         for (std::size_t i = 0; i < 4; ++i)
             QTest::keyClicks(desk.window->txtbox[i], QStringLiteral("abcdefghijklmnopq"));
+        QTest::keyClicks(desk.window->txtconfirm, QStringLiteral("abcdefghijklmnopq"));
         QCOMPARE(desk.window->txtbox[0]->text(), QStringLiteral("abcdefghijklmno"));
         desk.window->cmdbutton[1]->click();
         QCOMPARE(desk.install.messages(), QStringList{});
@@ -207,10 +225,27 @@ private slots:
         QCOMPARE(desk.counter(), QStringLiteral("User 1 of 1"));
 
         desk.window->cmdbutton[5]->click();
+        const std::array<std::array<QString, 3>, 3> refused{
+            {{"n3w", "n3x", kDiffer},
+             {"", "n3w", kDiffer},
+             {"   ", "   ", "Data Error | exclamation | The password cannot be blank"}}};
+        QStringList expected;
+        for (const auto& [typed, confirmed, refusal] : refused) {
+            desk.window->txtbox[3]->setText(typed);
+            desk.window->txtconfirm->setText(confirmed);
+            desk.window->cmdbutton[1]->click();
+            expected << refusal;
+            QCOMPARE(desk.install.messages(), expected);
+            QCOMPARE(desk.mask(), QStringLiteral("0110000000"));
+            QCOMPARE(desk.account("jsmith").at(2).toText(), stored);
+        }
         desk.window->txtbox[3]->setText(QStringLiteral("n3w"));
+        desk.window->txtconfirm->setText(QStringLiteral("n3w"));
         desk.window->cmdbutton[1]->click();
+        QCOMPARE(desk.install.messages(), expected);
         QVERIFY(auth::verifyPassword(desk.account("jsmith").at(2).toText(), "n3w"));
         QVERIFY(desk.window->txtbox[3]->text().isEmpty());
+        QVERIFY(desk.window->txtconfirm->text().isEmpty());
     }
 
     void cancelLeavesNoNewRow_data()

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <array>
 #include <fstream>
 
 using namespace vtr;
@@ -264,17 +265,37 @@ private slots:
         QCOMPARE(window.txtlogin[0]->echoMode(), QLineEdit::Password);
         QCOMPARE(window.txtlogin[0]->maxLength(), 15);
 
-        window.cmdbutton[0]->click();
-        QCOMPARE(install.messages(),
-                 QStringList{"Data Error | exclamation | The administrator password cannot be "
-                             "blank"});
-        QCOMPARE(adminHash(install.program.dbconn), before);
+        QCOMPARE(window.lblconfirm->text(), QStringLiteral("Confirm Password"));
+        QCOMPARE(window.txtconfirm->echoMode(), QLineEdit::Password);
+        QCOMPARE(window.txtconfirm->maxLength(), 15);
+
+        const QString blank =
+            "Data Error | exclamation | The administrator password cannot be blank";
+        const QString differ =
+            "Data Error | exclamation | The two passwords you have entered do not match";
+        const std::array<std::array<QString, 3>, 4> refused{
+            {{"", "", blank},
+             {"   ", "   ", blank},
+             {"N3w'pässword", "N3w'password", differ},
+             {"N3w'pässword", "", differ}}};
+        QStringList expected;
+        for (const auto& [typed, confirmed, refusal] : refused) {
+            window.txtlogin[0]->setText(typed);
+            window.txtconfirm->setText(confirmed);
+            window.cmdbutton[0]->click();
+            expected.append(refusal);
+            QCOMPARE(install.messages(), expected);
+            QCOMPARE(adminHash(install.program.dbconn), before);
+            QVERIFY(window.lblinfo[1]->text().isEmpty());
+            QVERIFY(window.isVisible());
+        }
 
         // The desk's counters move while the window is open; the password still goes in.
         test::runelsewhere(file, "UPDATE sysinfo SET nextitem = nextitem + 1;");
         window.txtlogin[0]->setText(QStringLiteral("N3w'pässword"));
+        window.txtconfirm->setText(QStringLiteral("N3w'pässword"));
         window.cmdbutton[0]->click();
-        QCOMPARE(install.messages().size(), 1);
+        QCOMPARE(install.messages(), expected);
         QCOMPARE(window.lblinfo[1]->text(),
                  QStringLiteral("The administrator password has been updated"));
         window.cmdbutton[1]->click();

@@ -73,11 +73,18 @@ private:
     const common::Program& program_;
 };
 
-void typeAndUpdate(frmpwchange& window, const QString& typed)
+void typeAndUpdate(frmpwchange& window, const QString& typed, const QString& confirmed)
 {
     window.txtlogin[0]->clear();
     QTest::keyClicks(window.txtlogin[0], typed);
+    window.txtconfirm->clear();
+    QTest::keyClicks(window.txtconfirm, confirmed);
     QTest::mouseClick(window.cmdbutton[0], Qt::LeftButton);
+}
+
+void typeAndUpdate(frmpwchange& window, const QString& typed)
+{
+    typeAndUpdate(window, typed, typed);
 }
 
 } // namespace
@@ -199,39 +206,65 @@ private slots:
     void update_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::addColumn<QString>("confirmed");
+        QTest::addColumn<QString>("refusal"); // empty: stored, as far as the box takes it
+        const QString blank = "Data Error | exclamation | The password cannot be blank";
+        const QString differ =
+            "Data Error | exclamation | The two passwords you have entered do not match";
         // clang-format off
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("blanks only") << "   " << "   ";
-        QTest::newRow("letters and digits") << "NewPass8" << "NewPass8";
-        QTest::newRow("16 typed, 15 kept") << "abcdefghijklmnop" << "abcdefghijklmno";
+        QTest::newRow("empty") << "" << "" << blank;
+        QTest::newRow("blanks only") << "   " << "   " << blank;
+        QTest::newRow("one typo") << "NewPass8" << "NewPasss8" << differ;
+        QTest::newRow("not confirmed") << "NewPass8" << "" << differ;
+        QTest::newRow("only confirmed") << "" << "NewPass8" << differ;
+        QTest::newRow("letters and digits") << "NewPass8" << "NewPass8" << "";
+        QTest::newRow("16 typed, 15 kept") << "abcdefghijklmnop" << "abcdefghijklmnop" << "";
         // clang-format on
     }
 
     void update()
     {
         QFETCH(QString, typed);
-        QFETCH(QString, stored);
+        QFETCH(QString, confirmed);
+        QFETCH(QString, refusal);
         LoggedIn desk;
         const std::string before = desk.account(QStringLiteral("jsmith"))->hash;
         frmpwchange* window = desk.openPasswordWindow();
         QVERIFY(window != nullptr);
-        typeAndUpdate(*window, typed);
+        QCOMPARE(window->lblconfirm->text(), QStringLiteral("Confirm Password"));
+        QCOMPARE(window->txtconfirm->echoMode(), QLineEdit::Password);
+        QVERIFY(window->txtconfirm->text().isEmpty());
+        typeAndUpdate(*window, typed, confirmed);
 
         const std::string after = desk.account(QStringLiteral("jsmith"))->hash;
-        if (stored.isEmpty()) {
-            QCOMPARE(desk.messages(), QStringList{"Data Error | exclamation | The password cannot "
-                                                  "be blank"});
+        if (!refusal.isEmpty()) {
+            QCOMPARE(desk.messages(), QStringList{refusal});
             QCOMPARE(after, before);
+            QVERIFY(window->isVisible());
             QVERIFY(window->lblinfo[1]->text().isEmpty());
             return;
         }
         QCOMPARE(desk.messages(), QStringList());
         QCOMPARE(window->lblinfo[1]->text(), QStringLiteral("Your password has been updated"));
         QCOMPARE(window->focusWidget(), window->cmdbutton[1]);
-        QVERIFY(auth::verifyPassword(after, stored.toStdString()));
+        QVERIFY(auth::verifyPassword(after, typed.left(15).toStdString()));
         QVERIFY(!auth::verifyPassword(after, "Secret1"));
         QCOMPARE(desk.account(QStringLiteral("jsmith"))->status, 1);
+    }
+
+    // A refusal after a success must not leave the success line standing.
+    void refusalAfterAnUpdateClearsTheConfirmationLine()
+    {
+        LoggedIn desk;
+        frmpwchange* window = desk.openPasswordWindow();
+        QVERIFY(window != nullptr);
+        typeAndUpdate(*window, QStringLiteral("NewPass8"));
+        const std::string stored = desk.account(QStringLiteral("jsmith"))->hash;
+        typeAndUpdate(*window, QStringLiteral("Other9"), QStringLiteral("Othre9"));
+        QCOMPARE(desk.messages(), QStringList{"Data Error | exclamation | The two passwords you "
+                                              "have entered do not match"});
+        QVERIFY(window->lblinfo[1]->text().isEmpty());
+        QCOMPARE(desk.account(QStringLiteral("jsmith"))->hash, stored);
     }
 
     void updateAfterTheAccountWasDeleted()
