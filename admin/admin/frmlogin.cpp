@@ -3,7 +3,9 @@
 #include "common/program.h"
 
 #include "auth/password.h"
+#include "values/text.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,11 +88,15 @@ void showlogin(common::Program& program)
         program.mainrs.reset();
     }
     if (hash.empty()) {
-        program.message(nullptr,
-                        {QStringLiteral("No System Information"), MessageIcon::Critical,
-                         QStringLiteral("This database has no administrator password: its "
-                                        "System Information was never saved. Create the "
-                                        "database again. VTR - Administrator will now close")});
+        program.message(
+            nullptr, {QStringLiteral("No System Information"), MessageIcon::Critical,
+                      QStringLiteral("This database has no administrator password: its "
+                                     "System Information was never saved. To create the "
+                                     "database again, remove %1 and %2, then start VTR - "
+                                     "Administrator again. VTR - Administrator will now "
+                                     "close")
+                          .arg(QDir::toNativeSeparators(program.inipath),
+                               QDir::toNativeSeparators(values::pathtext(program.dbconn.path())))});
         program.startok = false;
     } else {
         frmlogin(program, std::move(hash)).exec();

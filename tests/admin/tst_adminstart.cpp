@@ -272,12 +272,19 @@ private slots:
 
         QVERIFY(!common::startup(install.program, administratorsteps()));
         QCOMPARE(script.pending(), 0u);
-        QCOMPARE(install.messages(),
-                 (QStringList{kQuestion,
-                              "No System Information | critical | This database has no "
-                              "administrator password: its System Information was never saved. "
-                              "Create the database again. VTR - Administrator will now close"}));
+        const QString stopped =
+            QStringLiteral("No System Information | critical | This database has no "
+                           "administrator password: its System Information was never saved. To "
+                           "create the database again, remove %1 and %2, then start VTR - "
+                           "Administrator again. VTR - Administrator will now close")
+                .arg(qpath(install.ini()), qpath(place.path() / "Vantrel" / "VTR.mdb"));
+        QCOMPARE(install.messages(), (QStringList{kQuestion, stopped}));
         QVERIFY(!anyWindowVisible());
+        QVERIFY(!install.program.dbconn.isOpen());
+
+        // Every later start stops the same way until the two files are gone.
+        QVERIFY(!common::startup(install.program, administratorsteps()));
+        QCOMPARE(install.messages(), (QStringList{kQuestion, stopped, stopped}));
         QVERIFY(!install.program.dbconn.isOpen());
     }
 
