@@ -97,6 +97,7 @@ void exercise(const std::string& utf8, std::set<std::string>& statements)
         paste(window->txtbox[1], text);
         paste(window->txtbox[2], text);
         window->txtbox[3]->setText(QStringLiteral("pw"));
+        window->txtconfirm->setText(QStringLiteral("pw"));
         compareShown(*window, kept, kept);
         window->cmdbutton[Save]->click();
         QString login = kept;
@@ -141,6 +142,7 @@ void exercise(const std::string& utf8, std::set<std::string>& statements)
         paste(window->txtbox[0], login.toUpper());
         for (std::size_t i = 1; i < 4; ++i)
             window->txtbox[i]->setText(QStringLiteral("x"));
+        window->txtconfirm->setText(QStringLiteral("x"));
         window->cmdbutton[Save]->click();
         QCOMPARE(install.messages().size(), lettersAndDigits(kept) ? 1 : 2);
         QCOMPARE(install.messages().last(), kUsed);
