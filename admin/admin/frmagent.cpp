@@ -30,7 +30,7 @@ EntryKind agents()
     return {QStringLiteral("Agent Entry"),
             QStringLiteral("agent"),
             QStringLiteral("&Add agent"),
-            "SELECT * FROM agent",
+            "SELECT * FROM agent ORDER BY agent_id",
             "nextagent",
             "agent_id",
             {QStringLiteral("Agent %1 of %2"), QStringLiteral("There are no agents set up"),

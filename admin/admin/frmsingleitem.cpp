@@ -31,16 +31,17 @@ const common::CounterTexts kCounter{QStringLiteral("Record %1 of %2"),
 const std::array<LookupList, 10>& lookuplists()
 {
     static const std::array<LookupList, 10> lists{{
-        {"Target Entry", "Target", "45", "SELECT target FROM targetranges"},
-        {"Designer Entry", "Designer", "30", "SELECT designer FROM designer"},
-        {"Editor Entry", "Editor", "30", "SELECT editor FROM editor"},
-        {"Graphic Type Entry", "Type", "30", "SELECT type FROM graphictype"},
-        {"Passed to Entry", "Passed to", "30", "SELECT passedto FROM passed"},
-        {"Publication Entry", "Publication", "45", "SELECT publication FROM publication"},
-        {"Status Entry", "Status", "25", "SELECT status FROM trackingstatus"},
-        {"Rights Entry", "Rights", "45", "SELECT rights FROM rights"},
-        {"Usage Entry", "Usage", "30", "SELECT usages FROM usages"},
-        {"Web Type Entry", "Webtype", "30", "SELECT webtype FROM webtype"},
+        {"Target Entry", "Target", "45", "SELECT target FROM targetranges ORDER BY target"},
+        {"Designer Entry", "Designer", "30", "SELECT designer FROM designer ORDER BY designer"},
+        {"Editor Entry", "Editor", "30", "SELECT editor FROM editor ORDER BY editor"},
+        {"Graphic Type Entry", "Type", "30", "SELECT type FROM graphictype ORDER BY type"},
+        {"Passed to Entry", "Passed to", "30", "SELECT passedto FROM passed ORDER BY passedto"},
+        {"Publication Entry", "Publication", "45",
+         "SELECT publication FROM publication ORDER BY publication"},
+        {"Status Entry", "Status", "25", "SELECT status FROM trackingstatus ORDER BY status"},
+        {"Rights Entry", "Rights", "45", "SELECT rights FROM rights ORDER BY rights"},
+        {"Usage Entry", "Usage", "30", "SELECT usages FROM usages ORDER BY usages"},
+        {"Web Type Entry", "Webtype", "30", "SELECT webtype FROM webtype ORDER BY webtype"},
     }};
     return lists;
 }

@@ -62,7 +62,7 @@ frmusers::frmusers(common::Program& program, QWidget* parent)
         cmdbutton[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
     buildLayout();
 
-    program.mainrs = db::Recordset::open(program.dbconn, "Select * From userinfo");
+    program.mainrs = db::Recordset::open(program.dbconn, "Select * From userinfo ORDER BY login");
     form_ = new common::RecordForm(*this, program,
                                    {cmdbutton, {3, 4, 6, 7}, lblreccount, kMasks, kCounter});
     form_->bind(txtbox[0], "login");

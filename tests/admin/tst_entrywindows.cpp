@@ -279,6 +279,27 @@ private slots:
         QCOMPARE(desk.counter("nextsource"), 70002);
     }
 
+    // Agents stored out of number order come by number, the placeholder (999999) last.
+    void agentsComeInNumberOrder()
+    {
+        Desk<frmagent> desk(0);
+        desk.window->close();
+        desk.window.reset();
+        for (const int id : {80109, 80102})
+            desk.install.program.dbconn.execute(
+                "INSERT INTO agent (agent_id, company, add1, county, postcode, contact1, tel, "
+                "email) VALUES (?, ?, 'A1', 'Kent', 'CT1', 'Jo', '01', 'a@b.org')",
+                {id, "Agency " + std::to_string(id)});
+        desk.window = std::make_unique<frmagent>(desk.install.program);
+        desk.window->show();
+        QStringList seen{desk.box(0)};
+        for (int i = 1; i < 3; ++i) {
+            desk.press(6);
+            seen << desk.box(0);
+        }
+        QCOMPARE(seen, (QStringList{"Agency 80102", "Agency 80109", "No Agent"}));
+    }
+
     void newAgentsAreNumberedAndTheFirstShown()
     {
         Desk<frmagent> desk(0);

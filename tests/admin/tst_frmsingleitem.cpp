@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace vtr;
 using admin::frmmenu;
 using admin::frmsingleitem;
@@ -130,6 +132,38 @@ private slots:
         QVERIFY(desk.window == nullptr || !desk.window->isVisible());
     }
 
+    void everyListComesInItsValuesOrder_data() { everyListOpensFromTheMenu_data(); }
+
+    // Values stored last but sorting first come first: the order never depends on how the file
+    // is laid out, which a repair changes.
+    void everyListComesInItsValuesOrder()
+    {
+        QFETCH(int, button);
+        QFETCH(int, values);
+        const QStringList query =
+            QString::fromUtf8(
+                admin::lookuplists()[static_cast<std::size_t>(button - 3)].recordsource)
+                .split(QLatin1Char(' '));
+        QString stored;
+        for (const char* value : {"zz last", "AA first", "mm middle"})
+            stored += QStringLiteral("INSERT INTO %1 (%2) VALUES ('%3');")
+                          .arg(query[3], query[1], QString::fromUtf8(value));
+        const std::string script = stored.toStdString();
+        Desk desk(static_cast<std::size_t>(button), script.c_str());
+        QVERIFY(desk.window != nullptr);
+        QStringList seen{desk.window->txtbox->text()};
+        for (int i = 1; i < values + 3; ++i) {
+            desk.press(5);
+            seen << desk.window->txtbox->text();
+        }
+        QStringList sorted = seen;
+        std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        });
+        QCOMPARE(seen.front(), QStringLiteral("AA first"));
+        QCOMPARE(seen, sorted);
+    }
+
     void masksAndCountersFollowThePosition()
     {
         Desk desk(4, "INSERT INTO designer VALUES ('Ann'); INSERT INTO designer VALUES ('Bo');"
@@ -203,7 +237,7 @@ private slots:
         }
         QCOMPARE(stored, 1);
         QCOMPARE(desk.state(), QStringLiteral("10000111 Record 1 of 9"));
-        QCOMPARE(desk.window->txtbox->text(), QStringLiteral("Ordered/Comissioned"));
+        QCOMPARE(desk.window->txtbox->text(), QStringLiteral("Awaiting Return")); // first by name
     }
 };
 

@@ -121,6 +121,29 @@ private slots:
         QVERIFY(desk.install.messages().isEmpty());
     }
 
+    // The order is the key's whatever way the engine chooses to read the table; an index that
+    // reads the rows in stored order stands in for a file laid out afresh by a repair.
+    void accountsComeInLoginOrder()
+    {
+        Desk desk({});
+        desk.window->close();
+        desk.window.reset();
+        desk.install.program.dbconn.execute("CREATE INDEX userinfo_status ON userinfo (status)");
+        for (const char* login : {"zed", "amy", "Bob"})
+            desk.install.program.dbconn.execute(
+                "INSERT INTO userinfo (first_name, last_name, login, password, status) VALUES "
+                "('First', 'Last', ?, 'x', 0)",
+                {std::string(login)});
+        desk.window = std::make_unique<frmusers>(desk.install.program);
+        desk.window->show();
+        QStringList seen{desk.window->txtbox[0]->text()};
+        for (int i = 1; i < 3; ++i) {
+            desk.window->cmdbutton[6]->click();
+            seen << desk.window->txtbox[0]->text();
+        }
+        QCOMPARE(seen, (QStringList{"amy", "Bob", "zed"}));
+    }
+
     void addValidatesInOrder_data()
     {
         // login, first name, last name, password, and its confirmation when not the same
