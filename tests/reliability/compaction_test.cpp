@@ -3,11 +3,11 @@
 // waited or was refused, never lost. Real station processes and real vtrtool runs on one file.
 
 #include "db/connection.h"
+#include "support/command.h"
 #include "support/tempdatabase.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -94,17 +94,6 @@ private:
     int status_ = 0;
 };
 
-std::string run(const std::string& command)
-{
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 256> buffer{};
-    while (fgets(buffer.data(), buffer.size(), pipe) != nullptr)
-        output += buffer.data();
-    pclose(pipe);
-    return output;
-}
-
 std::size_t linesSoFar(const std::vector<std::unique_ptr<Station>>& stations)
 {
     std::size_t n = 0;
@@ -167,7 +156,7 @@ TEST(CompactionWhileStationsWrite, EveryCommittedChangeIsKept)
     std::size_t duringCompaction = 0;
     while (completed < kCompactions && attempts++ < 60) {
         const std::size_t before = linesSoFar(stations);
-        const std::string said = run(compact);
+        const std::string said = test::runCommand(compact).output;
         duringCompaction += linesSoFar(stations) - before;
         if (said.find("completed") != std::string::npos)
             ++completed;

@@ -9,6 +9,7 @@
 #include "db/compact.h"
 #include "db/connection.h"
 #include "support/bindmount.h"
+#include "support/files.h"
 #include "support/tempdatabase.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -378,10 +378,7 @@ TEST(Storage, CompactionOnReadOnlyStorageIsRefusedAndMakesNothing)
     const test::TempDatabase database;
     addGaps(database.open());
     const auto before = listing(database.folder());
-    const std::string bytes = [&] {
-        std::ifstream in(database.file(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
+    const std::string bytes = test::readBytes(database.file());
     const test::TempDir view;
     const test::ReadOnlyBind bind(database.folder(), view.path() / "ro");
     if (!bind.mounted())
@@ -398,6 +395,5 @@ TEST(Storage, CompactionOnReadOnlyStorageIsRefusedAndMakesNothing)
             << e.what();
     }
     EXPECT_EQ(listing(database.folder()), before);
-    std::ifstream in(database.file(), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+    EXPECT_EQ(test::readBytes(database.file()), bytes);
 }

@@ -5,6 +5,7 @@
 #include "common/program.h"
 
 #include "support/bindmount.h"
+#include "support/command.h"
 #include "support/files.h"
 #include "support/scriptedplatform.h"
 #include "support/tempdatabase.h"
@@ -104,13 +105,9 @@ struct CheckRun
 CheckRun vtrtoolCheck(const fs::path& database, const std::string& key, const char* flags = "")
 {
     const std::string command =
-        "VTR_DB_KEY='" + key + "' " VTRTOOL " check " + database.string() + " " + flags + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 256> buffer{};
-    while (fgets(buffer.data(), buffer.size(), pipe) != nullptr)
-        output += buffer.data();
-    return {WEXITSTATUS(pclose(pipe)), QString::fromStdString(output).trimmed()};
+        "VTR_DB_KEY='" + key + "' " VTRTOOL " check " + database.string() + " " + flags;
+    const test::CommandRun run = test::runCommand(command);
+    return {run.status, QString::fromStdString(run.output).trimmed()};
 }
 
 } // namespace

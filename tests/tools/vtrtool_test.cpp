@@ -1,4 +1,5 @@
 #include "db/connection.h"
+#include "support/command.h"
 #include "support/tempdatabase.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -21,29 +21,14 @@ using namespace vtr;
 
 namespace {
 
-struct ToolRun
-{
-    int status;
-    std::string output;
-};
-
-// Runs a shell command and collects what it writes to either stream.
-ToolRun run(const std::string& command)
-{
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    std::string output;
-    std::array<char, 256> buffer{};
-    while (fgets(buffer.data(), buffer.size(), pipe) != nullptr)
-        output += buffer.data();
-    const int status = pclose(pipe);
-    return {WEXITSTATUS(status), output};
-}
+using ToolRun = test::CommandRun;
+using test::runCommand;
 
 // Runs vtrtool with the test key; `input` answers its questions.
 ToolRun vtrtool(const std::string& arguments, const std::string& input = "")
 {
-    return run("printf '" + input + "' | VTR_DB_KEY='" + test::kTestKey + "' " VTRTOOL " " +
-               arguments);
+    return runCommand("printf '" + input + "' | VTR_DB_KEY='" + test::kTestKey + "' " VTRTOOL " " +
+                      arguments);
 }
 
 } // namespace
@@ -255,7 +240,7 @@ TEST(Vtrtool, CheckWarnsOfAKeyFileOrDatabaseReadableByEveryone)
     fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
     const std::string command = "env -u VTR_DB_KEY " + (install.path() / "vtrtool").string() +
                                 " check " + database.file().string();
-    EXPECT_EQ(run(command).output, "ok\n");
+    EXPECT_EQ(runCommand(command).output, "ok\n");
 
     struct Case
     {
@@ -266,7 +251,7 @@ TEST(Vtrtool, CheckWarnsOfAKeyFileOrDatabaseReadableByEveryone)
                           {database.file(), "the database " + database.file().string()}};
     for (const Case& c : cases) {
         fs::permissions(c.file, fs::perms::others_read, fs::perm_options::add);
-        const ToolRun checked = run(command);
+        const ToolRun checked = runCommand(command);
         EXPECT_EQ(checked.status, 0) << checked.output;
         EXPECT_NE(checked.output.find("ok\n"), std::string::npos) << checked.output;
         EXPECT_NE(checked.output.find(c.says + " is readable by everyone"), std::string::npos)
