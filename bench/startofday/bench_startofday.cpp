@@ -1,8 +1,8 @@
 // Times start of day on the 100,000-record demo database: emptying sodrpt, the eight
 // collections and the report's read in their write transaction, against the eight plain date
 // queries that find the same records (the floor).
-#include "client/reportlimits.h"
-#include "client/startofday.h"
+#include "deskreports/limits.h"
+#include "deskreports/startofday.h"
 
 #include "support/benchtable.h"
 #include "support/demodatabase.h"
@@ -21,10 +21,10 @@ constexpr int kRuns = 15;
 const std::filesystem::path kSod = std::filesystem::path(VTR_REPORTS_DIR) / "sod.rpt";
 
 // Reads the records of the day for each date column, and nothing more.
-std::size_t plainQueries(const db::Connection& c, const client::DayRange& day)
+std::size_t plainQueries(const db::Connection& c, const deskreports::DayRange& day)
 {
     std::size_t found = 0;
-    for (const char* column : client::kStartOfDayColumns) {
+    for (const char* column : deskreports::kStartOfDayColumns) {
         const std::string name = db::quoteName(column);
         db::Statement s = c.prepare("SELECT tracking_id FROM tracking WHERE " + name +
                                     " >= ? AND " + name + " < ?");
@@ -47,16 +47,17 @@ int main(int argc, char** argv)
 
     std::size_t found = 0;
     const double floor =
-        bench::medianMs(kRuns, [&] { found = plainQueries(c, client::dayrange(today)); });
+        bench::medianMs(kRuns, [&] { found = plainQueries(c, deskreports::dayrange(today)); });
     std::size_t listed = 0;
-    const bench::Timing ours =
-        measure(kRuns, [&] { listed = client::startofday(c, sod, today).mainTable().rows.size(); });
+    const bench::Timing ours = measure(
+        kRuns, [&] { listed = deskreports::startofday(c, sod, today).mainTable().rows.size(); });
 
     std::printf("%lld tracking records, %zu rows for today (the plain queries found %zu), "
                 "median of %d runs\n",
                 database.records(), listed, found, kRuns);
     row("start of day: collect and read in one transaction", ours, floor, "under 50 ms");
     // What of that is the report's own read and template over the rows just collected.
-    const bench::Timing read = measure(kRuns, [&] { report::run(sod, c, client::reportlimits()); });
+    const bench::Timing read =
+        measure(kRuns, [&] { report::run(sod, c, deskreports::reportlimits()); });
     row("start of day: the report's read and template alone", read, floor);
 }

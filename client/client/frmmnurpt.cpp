@@ -1,11 +1,12 @@
 #include "client/frmmnurpt.h"
 
 #include "client/runreport.h"
-#include "client/startofday.h"
 
 #include "common/command.h"
 #include "common/frmfind.h"
 #include "common/program.h"
+
+#include "deskreports/startofday.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -75,9 +76,9 @@ frmmnurpt::frmmnurpt(common::Program& program, QWidget* parent)
 void frmmnurpt::startofday()
 {
     showreport(program_, this, [this] {
-        return client::startofday(program_.dbconn,
-                                  report::loadDefinition(reportfile(program_, "sod.rpt")),
-                                  QDate::currentDate());
+        return deskreports::startofday(program_.dbconn,
+                                       report::loadDefinition(reportfile(program_, "sod.rpt")),
+                                       QDate::currentDate());
     });
 }
 

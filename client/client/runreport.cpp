@@ -1,10 +1,10 @@
 #include "client/runreport.h"
 
-#include "client/reportlimits.h"
-
 #include "common/command.h"
 #include "common/program.h"
 #include "common/waitcursor.h"
+
+#include "deskreports/limits.h"
 
 #include "report/viewer.h"
 
@@ -112,7 +112,7 @@ void runreport(const common::Program& program, QWidget* parent, const QString& f
 {
     showreport(program, parent, [&] {
         return report::run(reportfile(program, filename), toPath(program.dbpath),
-                           program.databaseKey(), reportlimits(), parameter);
+                           program.databaseKey(), deskreports::reportlimits(), parameter);
     });
 }
 

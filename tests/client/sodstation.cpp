@@ -1,7 +1,7 @@
 // One client running start of day RUNS times for DAY on FILE; it fails when a report
 // shows other rows than the records dated that day.
 // usage: client_sodstation FILE KEY SOD_RPT DAY RUNS RECORD...
-#include "client/startofday.h"
+#include "deskreports/startofday.h"
 
 #include "db/connection.h"
 
@@ -21,7 +21,7 @@ int stationRuns(const QStringList& args)
     const QDate day = QDate::fromString(args[4], Qt::ISODate);
     const QStringList expected = args.mid(6);
     for (int run = 0; run < args[5].toInt(); ++run) {
-        const report::Report report = client::startofday(c, sod, day);
+        const report::Report report = deskreports::startofday(c, sod, day);
         QStringList shown;
         for (const QStringList& row : report.mainTable().rows)
             shown.append(row[1]); // tracking_id

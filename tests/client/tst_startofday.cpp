@@ -1,7 +1,7 @@
 #include "reportdesk.h"
 #include "rows.h"
 
-#include "client/startofday.h"
+#include "deskreports/startofday.h"
 
 #include <QProcess>
 #include <QTest>
@@ -46,7 +46,7 @@ private slots:
         QFETCH(QDate, day);
         QFETCH(QString, from);
         QFETCH(QString, before);
-        const client::DayRange range = client::dayrange(day);
+        const deskreports::DayRange range = deskreports::dayrange(day);
         QCOMPARE(QString::fromStdString(range.from), from);
         QCOMPARE(QString::fromStdString(range.before), before);
     }
@@ -67,7 +67,7 @@ private slots:
             << Records{{{"roughsdue", stored(day)}, {"imagesdue", stored(day)}}}
             << SodRows{{10001, 1}, {10001, 3}};
         Fields everyDate;
-        for (const char* column : client::kStartOfDayColumns)
+        for (const char* column : deskreports::kStartOfDayColumns)
             everyDate[column] = stored(day, "17:45:00");
         QTest::newRow("every date, at any time of the day")
             << Records{{}, everyDate} << SodRows{{10002, 1}, {10002, 2}, {10002, 3}, {10002, 4},
@@ -88,7 +88,7 @@ private slots:
         // What an earlier run left, by any station.
         desk.elsewhere().execute("INSERT INTO sodrpt (tracking_id, grouping) VALUES (10099, 5)");
 
-        const report::Report shown = client::startofday(
+        const report::Report shown = deskreports::startofday(
             desk.program.dbconn, report::loadDefinition(kSod), QDate(2009, 3, 1));
 
         QCOMPARE(desk.sodrows(), rows);
@@ -104,7 +104,7 @@ private slots:
         broken.queries.front().sql = "SELECT nothing FROM sodrpt";
 
         QVERIFY_THROWS_EXCEPTION(
-            report::Error, client::startofday(desk.program.dbconn, broken, QDate(2009, 3, 1)));
+            report::Error, deskreports::startofday(desk.program.dbconn, broken, QDate(2009, 3, 1)));
         QCOMPARE(desk.sodrows(), (SodRows{{10099, 5}}));
         // The connection is free for the next command.
         desk.program.dbconn.execute("DELETE FROM sodrpt");

@@ -1,11 +1,11 @@
-#include "client/startofday.h"
+#include "deskreports/startofday.h"
 
-#include "client/reportlimits.h"
+#include "deskreports/limits.h"
 
 #include "db/connection.h"
 #include "values/stored.h"
 
-namespace vtr::client {
+namespace vtr::deskreports {
 
 namespace {
 
@@ -40,4 +40,4 @@ report::Report startofday(const db::Connection& connection, const report::Defini
     return report;
 }
 
-} // namespace vtr::client
+} // namespace vtr::deskreports

@@ -11,7 +11,7 @@ namespace vtr::db {
 class Connection;
 }
 
-namespace vtr::client {
+namespace vtr::deskreports {
 
 // The date columns of a tracking record that start of day examines, in order; a record
 // listed for column i is marked with grouping i + 1.
@@ -36,4 +36,4 @@ DayRange dayrange(QDate day);
 report::Report startofday(const db::Connection& connection, const report::Definition& sod,
                           QDate day);
 
-} // namespace vtr::client
+} // namespace vtr::deskreports

@@ -1,12 +1,12 @@
-#include "client/reportlimits.h"
+#include "deskreports/limits.h"
 
 #include "schema/tables.h"
 
-namespace vtr::client {
+namespace vtr::deskreports {
 
 report::Limits reportlimits()
 {
     return report::limitsFromEnvironment(schema::passwordColumns());
 }
 
-} // namespace vtr::client
+} // namespace vtr::deskreports
