@@ -3,12 +3,14 @@
 #include "db/key.h"
 #include "db/recordset.h"
 #include "demo/demo.h"
+#include "deskreports/limits.h"
+#include "deskreports/startofday.h"
 #include "lockcheck/lockcheck.h"
+#include "output/outputfile.h"
 #include "report/report.h"
 #include "schema/createdatabase.h"
 #include "schema/defaults.h"
 #include "schema/maintenance.h"
-#include "schema/tables.h"
 
 #include <QGuiApplication>
 
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +35,7 @@ int check(const Arguments& a);
 int unlock(const Arguments& a);
 int compact(const Arguments& a);
 int renderReport(const Arguments& a);
+int startOfDay(const Arguments& a);
 int lockcheck(const Arguments& a);
 
 // What each command takes: its words after the command, and its options.
@@ -83,6 +87,13 @@ const std::vector<CommandLine> kCommands = {
      {},
      {"--param", "--pdf"},
      renderReport},
+    {"startofday",
+     "FILE",
+     "--pdf OUT [--csv OUT]",
+     "today's start-of-day sheet, collected as the client's Start Of Day does, to PDF (and CSV)",
+     {},
+     {"--pdf", "--csv"},
+     startOfDay},
     {"lockcheck",
      "FILE",
      "[--seconds N] [--without-locks]",
@@ -339,23 +350,62 @@ std::filesystem::path reportFile(const std::string& name)
     return db::programFolder() / given;
 }
 
-int renderReport(const Arguments& a)
+// An option the command cannot run without, refused as a usage error when missing.
+std::string requiredOption(const Arguments& a, const std::string& command, const std::string& name)
 {
-    const auto pdf = a.option("--pdf");
-    if (!pdf)
-        throw UsageError("report needs --pdf OUT",
-                         "usage: " + usageLine(commandNamed("report")) + "\n");
-    // Laying out pages needs a GUI application, not a display.
+    const auto value = a.option(name);
+    if (!value)
+        throw UsageError(command + " needs " + name + " OUT",
+                         "usage: " + usageLine(commandNamed(command)) + "\n");
+    return *value;
+}
+
+// Laying out pages needs a GUI application, not a display.
+std::unique_ptr<QGuiApplication> pageApplication()
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "vtrtool";
-    char* argv[] = {name, nullptr};
-    const QGuiApplication app(argc, argv);
+    static int argc = 1;
+    static char name[] = "vtrtool";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+int renderReport(const Arguments& a)
+{
+    const std::string pdf = requiredOption(a, "report", "--pdf");
+    const auto app = pageApplication();
     report::renderToPdf(reportFile(a.words[1]), a.path(), db::databaseKey(),
-                        report::limitsFromEnvironment(schema::passwordColumns()),
-                        QString::fromStdString(a.option("--param").value_or("")), *pdf);
-    std::cout << *pdf << '\n';
+                        deskreports::reportlimits(),
+                        QString::fromStdString(a.option("--param").value_or("")), pdf);
+    std::cout << pdf << '\n';
+    return 0;
+}
+
+// The sheet is collected before anything is written, and each file appears whole or not at
+// all: a scheduled job never leaves the desk half a sheet, nor an earlier one half replaced.
+int startOfDay(const Arguments& a)
+{
+    const std::string pdf = requiredOption(a, "startofday", "--pdf");
+    const auto csv = a.option("--csv");
+    const auto app = pageApplication();
+    const db::Connection c = db::Connection::open(a.path(), db::databaseKey());
+    const report::Report sheet = deskreports::startofday(
+        c, report::loadDefinition(db::programFolder() / "sod.rpt"), QDate::currentDate());
+
+    tools::OutputFile pdfFile(pdf);
+    report::writePdf(sheet, pdfFile.partial());
+    std::optional<tools::OutputFile> csvFile;
+    if (csv) {
+        csvFile.emplace(*csv);
+        report::writeCsv(sheet, csvFile->partial());
+    }
+    pdfFile.place();
+    std::cout << pdf << '\n';
+    if (csvFile) {
+        csvFile->place();
+        std::cout << *csv << '\n';
+    }
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "db/connection.h"
+#include "rows.h"
 #include "support/command.h"
+#include "support/files.h"
 #include "support/tempdatabase.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -312,6 +315,13 @@ TEST(Vtrtool, RefusesWhatItDoesNotKnowAndSaysWhichArgument)
         {"check " + folder + "/VTR.mdb extra", "unexpected extra"},
         {"check", "check takes FILE, not fewer"},
         {"report " + folder + "/VTR.mdb pubhist.rpt", "report needs --pdf OUT"},
+        {"startofday " + folder + "/VTR.mdb --csv " + folder + "/s.csv",
+         "startofday needs --pdf OUT"},
+        {"startofday " + folder + "/VTR.mdb --pdf", "--pdf needs a value"},
+        {"startofday " + folder + "/VTR.mdb --pdf " + folder + "/s.pdf --csv",
+         "--csv needs a value"},
+        {"startofday " + folder + "/VTR.mdb --pdf " + folder + "/s.pdf --xls " + folder + "/s",
+         "unknown option --xls"},
         {"frobnicate", "unknown command frobnicate"},
         {"", "no command"},
     };
@@ -326,10 +336,140 @@ TEST(Vtrtool, RefusesWhatItDoesNotKnowAndSaysWhichArgument)
     const ToolRun help = vtrtool("--help");
     EXPECT_EQ(help.status, 0);
     for (const std::string command :
-         {"create", "demo", "check", "unlock", "compact", "report", "lockcheck"}) {
+         {"create", "demo", "check", "unlock", "compact", "report", "startofday", "lockcheck"}) {
         EXPECT_NE(help.output.find("vtrtool " + command + " "), std::string::npos) << command;
         const ToolRun one = vtrtool(command + " --help");
         EXPECT_EQ(one.status, 0) << command;
         EXPECT_TRUE(one.output.starts_with("usage: vtrtool " + command)) << one.output;
     }
+}
+
+namespace {
+
+// Today's sheet of `database` into `folder`, as a scheduled job runs it.
+ToolRun startOfDay(const fs::path& database, const fs::path& folder)
+{
+    return vtrtool("startofday " + database.string() + " --pdf " + (folder / "sod.pdf").string() +
+                   " --csv " + (folder / "sod.csv").string());
+}
+
+// The lines of the sheet's CSV that list `record`.
+std::vector<std::string> linesListing(const fs::path& csv, int record)
+{
+    std::istringstream in(test::readBytes(csv));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("," + std::to_string(record) + ",") != std::string::npos)
+            lines.push_back(line.substr(0, line.find(',')));
+    return lines;
+}
+
+} // namespace
+
+// The command runs the client's own collection (tested with the client): what it adds is the
+// sheet on disk, whole, with today's rows under their headings and the desk's file mode.
+TEST(Vtrtool, StartOfDayWritesTodaysSheet)
+{
+    const test::TempDatabase database;
+    {
+        const db::Connection c = database.open();
+        test::insertTracking(c, 10001, {{"imagesdue", test::storedDay(0)}});
+        test::insertTracking(c, 10002, {{"imagesdue", test::storedDay(-1)}});
+        test::insertTracking(
+            c, 10003, {{"roughsdue", test::storedDay(0)}, {"returndate", test::storedDay(0)}});
+        c.execute("INSERT INTO sodrpt (tracking_id, grouping) VALUES (10002, 5)");
+    }
+    const test::TempDir out;
+    const ToolRun run = startOfDay(database.file(), out.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    const fs::path csv = out.path() / "sod.csv";
+    EXPECT_EQ(linesListing(csv, 10001), std::vector<std::string>{"Images Due (1)"});
+    EXPECT_EQ(linesListing(csv, 10003), (std::vector<std::string>{"Roughs Due (1)", "Return (1)"}));
+    EXPECT_TRUE(linesListing(csv, 10002).empty());
+    EXPECT_TRUE(test::readBytes(out.path() / "sod.pdf").starts_with("%PDF-"));
+    EXPECT_EQ(database.open()
+                  .scalar("SELECT group_concat(tracking_id || ':' || grouping) FROM "
+                          "(SELECT * FROM sodrpt ORDER BY sod_id)")
+                  .toText(),
+              "10003:1,10001:3,10003:4");
+    EXPECT_EQ((std::vector<std::string>{"sod.csv", "sod.pdf"}), [&] {
+        auto names = namesIn(out.path());
+        std::sort(names.begin(), names.end());
+        return names;
+    }());
+    for (const char* name : {"sod.csv", "sod.pdf"})
+        EXPECT_EQ(fs::status(out.path() / name).permissions() & kOthersAll, fs::perms::none);
+}
+
+// A failed run says why on stderr and leaves the sheets the last good run left, whole, with
+// nothing beside them.
+TEST(Vtrtool, StartOfDayThatFailsLeavesTheLastSheetsAsTheyWere)
+{
+    const test::TempDatabase database;
+    const test::TempDir install;
+    fs::copy_file(VTRTOOL, install.path() / "vtrtool");
+    std::ofstream(install.path() / "VTR.mdb") << std::string(3000, 't');
+    struct Case
+    {
+        std::string name;
+        std::string command;
+        std::string says;
+    };
+    const test::TempDir out;
+    const std::string sheets = " --pdf " + (out.path() / "sod.pdf").string() + " --csv ";
+    const std::string csv = (out.path() / "sod.csv").string();
+    const Case cases[] = {
+        {"not a database",
+         std::string(VTRTOOL " startofday ") + (install.path() / "VTR.mdb").string() + sheets + csv,
+         "not a database, or it was made with another key"},
+        {"no report definition",
+         (install.path() / "vtrtool").string() + " startofday " + database.file().string() +
+             sheets + csv,
+         "sod.rpt"},
+        {"unwritable output",
+         std::string(VTRTOOL " startofday ") + database.file().string() + sheets +
+             (out.path() / "gone" / "sod.csv").string(),
+         "Cannot write " + (out.path() / "gone" / "sod.csv").string()},
+    };
+    for (const Case& c : cases) {
+        test::writeBytes(out.path() / "sod.pdf", "yesterday's pdf");
+        test::writeBytes(out.path() / "sod.csv", "yesterday's csv");
+        const ToolRun run = runCommand("VTR_DB_KEY='" + test::kTestKey + "' " + c.command);
+        EXPECT_EQ(run.status, 1) << c.name << ": " << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << ": " << run.output;
+        // Compared, not printed: a sheet written over it would fill the log.
+        EXPECT_TRUE(test::readBytes(out.path() / "sod.pdf") == "yesterday's pdf") << c.name;
+        EXPECT_TRUE(test::readBytes(out.path() / "sod.csv") == "yesterday's csv") << c.name;
+        EXPECT_EQ(namesIn(out.path()).size(), 2U) << c.name;
+    }
+}
+
+// Another station's save in progress is waited for and its rows are on the sheet; one that
+// holds the file past the busy wait ends the run as busy, with no sheet.
+TEST(Vtrtool, StartOfDayWaitsForAWriterAndIsRefusedAsBusyPastTheWait)
+{
+    const test::TempDatabase database;
+    const test::TempDir out;
+    const db::Connection writer = database.open();
+    {
+        db::Transaction save(writer, db::Transaction::Kind::Immediate);
+        test::insertTracking(writer, 10001, {{"artworkdue", test::storedDay(0)}});
+        Background run({"startofday", database.file().string(), "--pdf",
+                        (out.path() / "sod.pdf").string(), "--csv",
+                        (out.path() / "sod.csv").string()});
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        save.commit();
+        EXPECT_EQ(run.wait(), 0);
+    }
+    EXPECT_EQ(linesListing(out.path() / "sod.csv", 10001),
+              std::vector<std::string>{"Artwork Due (1)"});
+
+    const test::TempDir late;
+    db::Transaction held(writer, db::Transaction::Kind::Immediate);
+    writer.execute("DELETE FROM tracking");
+    const ToolRun refused = startOfDay(database.file(), late.path());
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("busy"), std::string::npos) << refused.output;
+    EXPECT_TRUE(fs::is_empty(late.path()));
 }

@@ -1,6 +1,7 @@
 #include "db/connection.h"
 
 #include "db/filedescriptor.h"
+#include "db/filemode.h"
 #include "db/pagecheck.h"
 
 #include <fcntl.h>
@@ -22,19 +23,6 @@ void check(sqlite3* db, int rc, const std::string& context)
         throwSqlite(db, rc, context);
 }
 
-std::filesystem::path folderOf(const std::filesystem::path& file)
-{
-    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-}
-
-// Read and write for the owner, and for the group when the folder lets its group write;
-// never anything for others. The engine gives its journal the same mode.
-mode_t newDatabaseMode(const std::filesystem::path& folder)
-{
-    const auto folderMode = static_cast<mode_t>(std::filesystem::status(folder).permissions());
-    return S_IRUSR | S_IWUSR | (folderMode & (S_IRGRP | S_IWGRP));
-}
-
 // Made here rather than by the engine, so that it has its mode before it holds a byte, and
 // so that an existing file is never taken over.
 void createEmptyFile(const std::filesystem::path& file)
@@ -49,7 +37,8 @@ void createEmptyFile(const std::filesystem::path& file)
                         : "Cannot create " + file.string() + ": " + std::strerror(error));
     }
     // fchmod, not the umask, decides: the group may need to write where the umask says not.
-    if (::fchmod(handle.get(), newDatabaseMode(folderOf(file))) != 0) {
+    // The engine gives its journal the same mode.
+    if (::fchmod(handle.get(), deskFileMode(folderOf(file))) != 0) {
         const std::string reason = std::strerror(errno);
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
