@@ -1,13 +1,11 @@
 // Times the find window over 100,000 references against the plain query that reads them
 // (the floor), and one type-ahead step against a frame.
 #include "common/frmfind.h"
-#include "common/program.h"
 
+#include "support/benchapp.h"
+#include "support/benchdesk.h"
 #include "support/benchtable.h"
-#include "support/demodatabase.h"
-#include "support/scriptedplatform.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 
@@ -26,18 +24,12 @@ const char* const kQuery = "SELECT reference FROM tracking ORDER BY tracking_ID"
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    const bench::BenchApplication app(argc, argv);
+    bench::BenchDesk desk;
+    common::Program& program = desk.program;
 
-    const bench::DemoDatabase database;
-    test::ScriptedPlatform desk(QString::fromStdString(database.folder().string()));
-    common::Program program(common::clientIdentity(), desk.platform());
-    program.dbconn = database.open();
-
-    std::printf("%lld tracking references, median of %d runs\n", database.records(), kRuns);
-    std::printf("%-44s %13s %13s %8s %10s   %s\n", "operation", "find window", "floor", "ratio",
-                "peak", "goal");
+    std::printf("%lld tracking references, median of %d runs\n", desk.database.records(), kRuns);
+    bench::heading("find window");
 
     const double query = bench::medianMs(kRuns, [&] {
         db::Statement s = program.dbconn.prepare(kQuery);

@@ -23,8 +23,7 @@ int main()
     const std::string sql = "SELECT * FROM tracking ORDER BY tracking_ID";
 
     std::printf("%lld tracking records, median of %d runs\n", database.records(), kRuns);
-    std::printf("%-44s %13s %13s %8s %10s   %s\n", "operation", "record set", "floor", "ratio",
-                "peak", "goal");
+    bench::heading("record set");
 
     const bench::Timing open = measure(kRuns, [&] { db::Recordset::open(c, sql); });
     // The floor reads every key in order, as any key set must.

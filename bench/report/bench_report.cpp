@@ -2,10 +2,10 @@
 // against its plain queries (the floor), on the 100,000-record demo database.
 #include "report/viewer.h"
 #include "schema/tables.h"
+#include "support/benchapp.h"
 #include "support/benchtable.h"
 #include "support/demodatabase.h"
-
-#include <QApplication>
+#include "support/installedreports.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kRuns = 3;
 const QString kDesigner = "Anna Reid"; // about 5,000 of the demo's records
-const std::filesystem::path kHistory = std::filesystem::path(VTR_REPORTS_DIR) / "designerhist.rpt";
 
 // Reads every column of every row of the report's own queries, and nothing more.
 void plainQueries(const report::Definition& definition, const db::Connection& c)
@@ -39,12 +38,11 @@ void plainQueries(const report::Definition& definition, const db::Connection& c)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    const bench::BenchApplication app(argc, argv);
     const bench::DemoDatabase database;
     const db::Connection c = database.open(db::OpenMode::ReadOnly);
-    const report::Definition definition = report::loadDefinition(kHistory);
+    const report::Definition definition =
+        report::loadDefinition(bench::installedReport("designerhist.rpt"));
     const report::Limits limits{schema::passwordColumns()};
     const auto pdf = database.folder() / "history.pdf";
 
@@ -59,7 +57,7 @@ int main(int argc, char** argv)
 
     std::printf("%lld tracking records, %zu in the history, median of %d runs\n",
                 database.records(), report.mainTable().rows.size(), kRuns);
-    std::printf("%-44s %13s %13s %8s %10s\n", "operation", "report", "floor", "ratio", "peak");
+    bench::heading("report");
     row("queries and template (run)", run, floor);
     row("PDF of the run report (layout + write)", toPdf, floor);
     row("run + PDF (vtrtool report)",

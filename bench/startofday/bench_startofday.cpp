@@ -6,6 +6,7 @@
 
 #include "support/benchtable.h"
 #include "support/demodatabase.h"
+#include "support/installedreports.h"
 
 #include <QCoreApplication>
 
@@ -18,7 +19,6 @@ using bench::row;
 namespace {
 
 constexpr int kRuns = 15;
-const std::filesystem::path kSod = std::filesystem::path(VTR_REPORTS_DIR) / "sod.rpt";
 
 // Reads the records of the day for each date column, and nothing more.
 std::size_t plainQueries(const db::Connection& c, const deskreports::DayRange& day)
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     const QCoreApplication app(argc, argv);
     const bench::DemoDatabase database;
     const db::Connection c = database.open();
-    const report::Definition sod = report::loadDefinition(kSod);
+    const report::Definition sod = report::loadDefinition(bench::installedReport("sod.rpt"));
     const QDate today = QDate::currentDate();
 
     std::size_t found = 0;
@@ -55,6 +55,7 @@ int main(int argc, char** argv)
     std::printf("%lld tracking records, %zu rows for today (the plain queries found %zu), "
                 "median of %d runs\n",
                 database.records(), listed, found, kRuns);
+    bench::heading("start of day");
     row("start of day: collect and read in one transaction", ours, floor, "under 50 ms");
     // What of that is the report's own read and template over the rows just collected.
     const bench::Timing read =

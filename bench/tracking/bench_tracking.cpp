@@ -5,13 +5,11 @@
 #include "client/trackingfields.h"
 
 #include "common/frmfind.h"
-#include "common/program.h"
 
+#include "support/benchapp.h"
+#include "support/benchdesk.h"
 #include "support/benchtable.h"
-#include "support/demodatabase.h"
-#include "support/scriptedplatform.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -116,24 +114,18 @@ void saveQueries(const db::Connection& c, int& next)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-
-    const bench::DemoDatabase database;
-    test::ScriptedPlatform desk(QString::fromStdString(database.folder().string()));
-    common::Program program(common::clientIdentity(), desk.platform());
-    program.dbconn = database.open();
-    const std::string user = database.user();
+    const bench::BenchApplication app(argc, argv);
+    bench::BenchDesk desk;
+    common::Program& program = desk.program;
+    const std::string user = desk.database.user();
     program.currentuser = QString::fromStdString(user);
     program.dbconn.execute("UPDATE userinfo SET status = 1, workstation = ? WHERE login = ?",
-                           {desk.computerName.toStdString(), user});
-    const db::Connection plain = database.open();
+                           {desk.desktop.computerName.toStdString(), user});
+    const db::Connection plain = desk.database.open();
     const std::string source = plain.scalar("SELECT name FROM source ORDER BY source_id").toText();
 
     std::printf("median of runs; the floor is the plain queries the operation needs\n");
-    std::printf("%-44s %13s %13s %8s %10s   %s\n", "operation", "window", "floor", "ratio", "peak",
-                "goal");
+    bench::heading("window");
 
     const long before = residentKb();
     std::unique_ptr<client::frmtracking> window;
@@ -183,6 +175,6 @@ int main(int argc, char** argv)
     std::printf("\nresident memory: %ld MB before the window, %ld MB with it open "
                 "(the window: %ld MB; goal under 150 MB)\n",
                 before / 1024, opened / 1024, (opened - before) / 1024);
-    std::printf("messages shown: %zu\n", desk.messages.shown().size());
-    return desk.messages.shown().empty() ? 0 : 1;
+    std::printf("messages shown: %zu\n", desk.desktop.messages.shown().size());
+    return desk.desktop.messages.shown().empty() ? 0 : 1;
 }

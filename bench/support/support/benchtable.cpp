@@ -51,6 +51,13 @@ double medianMs(int runs, const std::function<void()>& work)
     return measure(runs, work).medianMs;
 }
 
+void heading(std::string_view ours)
+{
+    const std::string name(ours);
+    std::printf("%-44s %13s %13s %8s %10s   %s\n", "operation", name.c_str(), "floor", "ratio",
+                "peak", "goal");
+}
+
 void row(std::string_view operation, const Timing& ours, double floorMs, std::string_view goal)
 {
     const std::string name(operation);

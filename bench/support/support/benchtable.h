@@ -15,6 +15,9 @@ struct Timing
 Timing measure(int runs, const std::function<void()>& work);
 double medianMs(int runs, const std::function<void()>& work);
 
+// Prints the table's column headings, `ours` naming this system's column.
+void heading(std::string_view ours);
+
 // Prints one row for the reader, and the same figures on a line of its own that starts with
 // "@bench" and is split by tabs, which scripts/bench collects into its table.
 void row(std::string_view operation, const Timing& ours, double floorMs,
