@@ -1,6 +1,6 @@
 // Times a designer history of about 5,000 records, from the queries to PDF and to the viewer,
 // against its plain queries (the floor), on the 100,000-record demo database.
-#include "report/viewer.h"
+#include "reportviewer/viewer.h"
 #include "schema/tables.h"
 #include "support/benchapp.h"
 #include "support/benchtable.h"
@@ -34,6 +34,21 @@ void plainQueries(const report::Definition& definition, const db::Connection& c)
         std::puts("no rows");
 }
 
+// The runs only open the viewer, which asks nothing of the user.
+class NoDialogs final : public report::ViewerDialogs
+{
+public:
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
+    bool setUpPrinter(QWidget*, QPrinter&) override { return false; }
+    void showError(QWidget*, const QString& message) override
+    {
+        std::printf("viewer error: %s\n", qPrintable(message));
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,8 +66,9 @@ int main(int argc, char** argv)
         measure(kRuns, [&] { report::run(definition, c, limits, kDesigner); });
     const report::Report report = report::run(definition, c, limits, kDesigner);
     const bench::Timing toPdf = measure(kRuns, [&] { report::writePdf(report, pdf); });
+    NoDialogs dialogs;
     const bench::Timing viewer = measure(kRuns, [&] {
-        const report::ReportViewer shown(report::run(definition, c, limits, kDesigner));
+        const report::ReportViewer shown(report::run(definition, c, limits, kDesigner), dialogs);
     });
 
     std::printf("%lld tracking records, %zu in the history, median of %d runs\n",

@@ -6,9 +6,12 @@
 
 #include "deskreports/limits.h"
 
-#include "report/viewer.h"
+#include "reportviewer/viewer.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QPrintDialog>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -16,6 +19,13 @@
 namespace vtr::client {
 
 namespace {
+
+// The folder the last export went to, offered for the run of the program, not just the window.
+QString& lastExportFolder()
+{
+    static QString folder;
+    return folder;
+}
 
 // The viewer's file and print dialogs, with its failures shown through the program's
 // message boxes.
@@ -27,21 +37,21 @@ public:
     QString saveFileName(QWidget* parent, const QString& caption, const QString& suggestedName,
                          const QString& filter) override
     {
-        return report::standardViewerDialogs().saveFileName(parent, caption, suggestedName, filter);
+        return QFileDialog::getSaveFileName(parent, caption, suggestedName, filter);
     }
 
     bool setUpPrinter(QWidget* parent, QPrinter& printer) override
     {
-        return report::standardViewerDialogs().setUpPrinter(parent, printer);
+        QPrintDialog dialog(&printer, parent);
+        return dialog.exec() == QDialog::Accepted;
     }
 
-    // Remembered for the run of the program, not just this window.
-    QString exportFolder() const override { return report::standardViewerDialogs().exportFolder(); }
-
-    void exportedTo(const QString& folder) override
+    QString exportFolder() const override
     {
-        report::standardViewerDialogs().exportedTo(folder);
+        return lastExportFolder().isEmpty() ? ViewerDialogs::exportFolder() : lastExportFolder();
     }
+
+    void exportedTo(const QString& folder) override { lastExportFolder() = folder; }
 
     void showError(QWidget* parent, const QString& message) override
     {

@@ -4,7 +4,7 @@
 
 #include "common/frmfind.h"
 
-#include "report/viewer.h"
+#include "reportviewer/viewer.h"
 
 #include <QAbstractItemModel>
 #include <QDir>

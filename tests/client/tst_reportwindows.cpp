@@ -5,11 +5,14 @@
 #include "client/frmmnurpt.h"
 #include "client/runreport.h"
 
+#include "reportviewer/viewer.h"
+
 #include "db/connection.h"
 #include "support/tempdatabase.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -143,6 +146,35 @@ private slots:
         QVERIFY2(desk.messages().front().startsWith(prefix + fault),
                  qPrintable(desk.messages().front()));
         QVERIFY(desk.program.dbconn.isOpen());
+    }
+
+    // The viewer's failures are the program's messages, answered like every other box.
+    void exportFailureInTheReportWindowIsTheProgramsMessage()
+    {
+        ReportDesk desk;
+        const QString folder = QString::fromStdString(desk.dir.path().string());
+        const QString nowhere = folder + "/missing-folder/rows.csv";
+        QWidget caller;
+        const ModalSteps steps({[](QWidget& window) {
+                                    auto& shown = dynamic_cast<client::frmprintreport&>(window);
+                                    shown.CRViewer91->exportCsv();
+                                    shown.close();
+                                },
+                                [&](QWidget& window) {
+                                    auto& chooser = dynamic_cast<QFileDialog&>(window);
+                                    chooser.setDirectory(folder);
+                                    chooser.selectFile("missing-folder/rows.csv");
+                                    // QFileDialog's own accept, which checks the name.
+                                    static_cast<QDialog&>(chooser).accept();
+                                }});
+
+        client::runreport(desk.program, &caller, "sod.rpt");
+
+        QCOMPARE(steps.answered(), std::size_t{2});
+        QCOMPARE(desk.messages().size(), 1);
+        QVERIFY2(desk.messages().front().startsWith("Report | critical | Cannot write \"" +
+                                                    nowhere + "\""),
+                 qPrintable(desk.messages().front()));
     }
 
     // The database refusing to be read is said as every other window says it, not blamed on

@@ -1,7 +1,7 @@
 #include "fixture.h"
 #include "report/htmltable.h"
 #include "report/report.h"
-#include "report/viewer.h"
+#include "scripteddialogs.h"
 
 #include <QRegularExpression>
 
@@ -182,7 +182,8 @@ TEST_P(LongTables, ShowEveryRowOnceInOrderUnderItsHeadOnEveryPage)
         EXPECT_TRUE(head >= 0 && head < firstRow) << "no head above the rows on page " << page + 1;
         EXPECT_TRUE(pages[page].contains(QString("Page %1 of %2").arg(page + 1).arg(pageCount)));
     }
-    EXPECT_EQ(report::ReportViewer(r).pageCount(), pageCount);
+    test::ScriptedViewerDialogs dialogs;
+    EXPECT_EQ(report::ReportViewer(r, dialogs).pageCount(), pageCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,49 +1,15 @@
 #include "fixture.h"
-#include "report/viewer.h"
+#include "scripteddialogs.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPrinter>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 using namespace vtr;
 
 namespace {
-
-// Answers the viewer's questions from a script and records its errors.
-class ScriptedDialogs : public report::ViewerDialogs
-{
-public:
-    QString saveFileName(QWidget*, const QString&, const QString& suggested,
-                         const QString&) override
-    {
-        suggestions.push_back(suggested);
-        const QString answer = fileNames.empty() ? QString() : fileNames.front();
-        if (!fileNames.empty())
-            fileNames.pop_front();
-        return answer;
-    }
-
-    bool setUpPrinter(QWidget*, QPrinter& printer) override
-    {
-        if (printTo.isEmpty())
-            return false;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(printTo);
-        return true;
-    }
-
-    void showError(QWidget*, const QString& message) override { errors.push_back(message); }
-
-    std::deque<QString> fileNames;
-    QString printTo;
-    QStringList suggestions;
-    QStringList errors;
-};
 
 class Viewer : public testing::Test
 {
@@ -77,7 +43,7 @@ protected:
     const test::TempDatabase database;
     const db::Connection connection = database.open();
     report::Report report;
-    ScriptedDialogs dialogs;
+    test::ScriptedViewerDialogs dialogs;
 };
 
 TEST_F(Viewer, PagesAndZooms)

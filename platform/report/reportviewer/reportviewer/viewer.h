@@ -12,7 +12,8 @@ class QPrintPreviewWidget;
 
 namespace vtr::report {
 
-// Everything the viewer asks of the user, behind one seam so tests never block.
+// Everything the viewer asks of the user, behind one seam: the program gives the dialogs and
+// shows the failures through its own message boxes, and tests answer them.
 class ViewerDialogs
 {
 public:
@@ -32,17 +33,13 @@ private:
     QString lastExport_;
 };
 
-// The platform's file and print dialogs and a critical message box.
-ViewerDialogs& standardViewerDialogs();
-
 // Shows one report's pages: page navigation, zoom, print, export to PDF and to CSV.
 class ReportViewer : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit ReportViewer(Report report, ViewerDialogs& dialogs = standardViewerDialogs(),
-                          QWidget* parent = nullptr);
+    ReportViewer(Report report, ViewerDialogs& dialogs, QWidget* parent = nullptr);
     ~ReportViewer() override;
 
     const Report& report() const { return report_; }

@@ -1,13 +1,10 @@
-#include "report/viewer.h"
+#include "reportviewer/viewer.h"
 
 #include "values/text.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -19,27 +16,6 @@ namespace vtr::report {
 namespace {
 
 constexpr double kZoomStep = 1.25;
-
-class StandardDialogs : public ViewerDialogs
-{
-public:
-    QString saveFileName(QWidget* parent, const QString& caption, const QString& suggestedName,
-                         const QString& filter) override
-    {
-        return QFileDialog::getSaveFileName(parent, caption, suggestedName, filter);
-    }
-
-    bool setUpPrinter(QWidget* parent, QPrinter& printer) override
-    {
-        QPrintDialog dialog(&printer, parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-
-    void showError(QWidget* parent, const QString& message) override
-    {
-        QMessageBox::critical(parent, QStringLiteral("Report"), message);
-    }
-};
 
 } // namespace
 
@@ -53,12 +29,6 @@ QString ViewerDialogs::exportFolder() const
 void ViewerDialogs::exportedTo(const QString& folder)
 {
     lastExport_ = folder;
-}
-
-ViewerDialogs& standardViewerDialogs()
-{
-    static StandardDialogs dialogs;
-    return dialogs;
 }
 
 ReportViewer::ReportViewer(Report report, ViewerDialogs& dialogs, QWidget* parent)
