@@ -242,30 +242,32 @@ bool LongTable::firstRowFits(double start)
            y + rowHeight(first, lookOf_.at(first.look)) <= setup_.body.height();
 }
 
-double LongTable::place(double start)
+void LongTable::startPlacing(double start)
 {
-    const double pageHeight = setup_.body.height();
-    const double headHeight = headBottom_ - headTop_;
-    int page = setup_.pageAt(start);
-    double y = start - page * pageHeight;
-    firstPage_ = page;
+    firstPage_ = setup_.pageAt(start);
+    y_ = start - firstPage_ * setup_.body.height();
     pageRows_ = {0};
     placed_.clear();
     placed_.reserve(table_.rows.size());
-    for (std::size_t i = 0; i < table_.rows.size(); ++i) {
-        const std::size_t look = lookOf_.at(table_.rows[i].look);
-        const double height = rowHeight(table_.rows[i], look);
+}
+
+bool LongTable::placePage()
+{
+    const double headHeight = headBottom_ - headTop_;
+    while (placed_.size() < table_.rows.size()) {
+        const HtmlRow& row = table_.rows[placed_.size()];
+        const std::size_t look = lookOf_.at(row.look);
+        const double height = rowHeight(row, look);
         // A row taller than a page stays under its head rather than moving on for ever.
-        if (y + height > pageHeight && y > headHeight) {
-            ++page;
-            pageRows_.push_back(i);
-            y = headHeight;
+        if (y_ + height > setup_.body.height() && y_ > headHeight) {
+            pageRows_.push_back(placed_.size());
+            y_ = headHeight;
+            return true;
         }
-        placed_.push_back({y, height, look});
-        y += height;
+        placed_.push_back({y_, height, look});
+        y_ += height;
     }
-    pageRows_.push_back(table_.rows.size());
-    return page * pageHeight + y;
+    return false;
 }
 
 void LongTable::paint(QPainter& painter, int page)
@@ -275,7 +277,8 @@ void LongTable::paint(QPainter& painter, int page)
     const auto index = static_cast<std::size_t>(page - firstPage_);
     if (index > 0)
         paintHead(painter);
-    for (std::size_t row = pageRows_[index]; row < pageRows_[index + 1]; ++row)
+    const std::size_t end = index + 1 < pageRows_.size() ? pageRows_[index + 1] : placed_.size();
+    for (std::size_t row = pageRows_[index]; row < end; ++row)
         paintRow(painter, row);
 }
 

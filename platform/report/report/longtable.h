@@ -52,10 +52,15 @@ public:
     // Whether the first row fits under a head that ends at `start`, or would not fit on any
     // page after it either.
     bool firstRowFits(double start);
-    // Places the rows from `start`, a row that does not fit going to the next page under a
-    // repeated head; returns where the rows end.
-    double place(double start);
-    int lastPage() const { return firstPage_ + static_cast<int>(pageRows_.size()) - 2; }
+    // Places the rows from `start`, a page at a time: a row that does not fit goes to the next
+    // page under a repeated head.
+    void startPlacing(double start);
+    // Fills the current page and opens the next when rows remain; false once all are placed.
+    bool placePage();
+    // The page rows are being placed on; when all are placed, the last page.
+    int lastPage() const { return firstPage_ + static_cast<int>(pageRows_.size()) - 1; }
+    // Where the rows placed so far end.
+    double end() const { return lastPage() * setup_.body.height() + y_; }
     // Paints on a page whose body starts at the painter's origin.
     void paint(QPainter& painter, int page);
 
@@ -104,9 +109,11 @@ private:
     double headBottom_ = 0;
     bool drawable_ = false;
     std::vector<Placed> placed_;
-    // The first row on each page from firstPage_, and one past the last row.
+    // The first row on each page from firstPage_.
     std::vector<std::size_t> pageRows_;
     int firstPage_ = 0;
+    // Where the next row goes on the last page.
+    double y_ = 0;
 };
 
 } // namespace vtr::report

@@ -1,3 +1,5 @@
+#include "report/pages.h"
+
 #include "report/report.h"
 
 #include "report/htmltable.h"
@@ -97,6 +99,8 @@ private:
     int firstPage_ = 0;
 };
 
+} // namespace
+
 // The report's HTML laid out on the paintable area of the device's pages, with a footer band
 // below each. QTextDocument::print would add margins and page numbers of its own, so the
 // pages are drawn here one by one.
@@ -113,10 +117,27 @@ public:
         flow_ = splitLongTables(report.html, kPaintedTableRows, [&](const HtmlTable& table) {
             return LongTable(table, setup_).drawable();
         });
-        layOut();
     }
 
-    int pageCount() const { return pageCount_; }
+    bool finished() const { return finished_; }
+
+    int readyPages() const
+    {
+        if (finished_)
+            return pageCount_;
+        return std::min(pageCount_,
+                        placing_ != nullptr ? placing_->lastPage() : setup_.pageAt(at_));
+    }
+
+    void layOutMore()
+    {
+        if (placing_ != nullptr)
+            placeTablePage();
+        else if (tables_.size() < flow_.tables.size())
+            startTable();
+        else if (!finished_)
+            finish();
+    }
 
     void paint(QPainter& painter, int page)
     {
@@ -128,27 +149,41 @@ public:
     }
 
 private:
-    void layOut()
+    // Lays out the text above the next long table and its head, and starts on its rows.
+    void startTable()
     {
-        double at = 0;
-        for (std::size_t i = 0; i < flow_.tables.size(); ++i) {
-            LongTable& table =
-                *tables_.emplace_back(std::make_unique<LongTable>(flow_.tables[i], setup_));
-            table.fitColumns();
-            const QString head = flow_.tables[i].withHeadOnly();
-            double start = table.bodyStart(addText(flow_.texts[i] + head, at).lastTableTop());
-            // A heading is not left at the foot of a page with no row of its table under it.
-            if (!table.firstRowFits(start)) {
-                texts_.pop_back();
-                start = table.bodyStart(
-                    addText(breakBeforeLastHeading(flow_.texts[i]) + head, at).lastTableTop());
-            }
-            at = table.place(start);
-            pageCount_ = std::max(pageCount_, table.lastPage() + 1);
+        const std::size_t i = tables_.size();
+        LongTable& table =
+            *tables_.emplace_back(std::make_unique<LongTable>(flow_.tables[i], setup_));
+        table.fitColumns();
+        const QString head = flow_.tables[i].withHeadOnly();
+        double start = table.bodyStart(addText(flow_.texts[i] + head, at_).lastTableTop());
+        // A heading is not left at the foot of a page with no row of its table under it.
+        if (!table.firstRowFits(start)) {
+            texts_.pop_back();
+            start = table.bodyStart(
+                addText(breakBeforeLastHeading(flow_.texts[i]) + head, at_).lastTableTop());
         }
+        table.startPlacing(start);
+        placing_ = &table;
+    }
+
+    void placeTablePage()
+    {
+        const bool more = placing_->placePage();
+        pageCount_ = std::max(pageCount_, placing_->lastPage() + 1);
+        if (!more) {
+            at_ = placing_->end();
+            placing_ = nullptr;
+        }
+    }
+
+    void finish()
+    {
         // White space after the last long table would only add an empty line, or a page.
         if (flow_.tables.empty() || !flow_.texts.back().trimmed().isEmpty())
-            addText(flow_.texts.back(), at);
+            addText(flow_.texts.back(), at_);
+        finished_ = true;
     }
 
     const TextPart& addText(const QString& html, double start)
@@ -167,8 +202,10 @@ private:
         painter.setFont(reportFont(kFooterPoints));
         painter.drawLine(band.topLeft(), band.topRight());
         painter.drawText(band, Qt::AlignLeft | Qt::AlignBottom, title_);
+        const QString number = QStringLiteral("Page %1").arg(page + 1);
         painter.drawText(band, Qt::AlignRight | Qt::AlignBottom,
-                         QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount()));
+                         finished_ ? QStringLiteral("%1 of %2").arg(number).arg(pageCount_)
+                                   : number);
         painter.restore();
     }
 
@@ -178,27 +215,61 @@ private:
     HtmlFlow flow_;
     std::vector<std::unique_ptr<TextPart>> texts_;
     std::vector<std::unique_ptr<LongTable>> tables_;
+    // The long table whose rows are being placed, if any.
+    LongTable* placing_ = nullptr;
+    // Where the next part starts, once no table is being placed.
+    double at_ = 0;
     int pageCount_ = 1;
+    bool finished_ = false;
 };
 
-} // namespace
+Pages::Pages(const Report& report, QPaintDevice& device, const QPageLayout& layout)
+    : document_(std::make_unique<PagedDocument>(report, device, layout))
+{
+}
+
+Pages::Pages(Pages&&) noexcept = default;
+Pages& Pages::operator=(Pages&&) noexcept = default;
+Pages::~Pages() = default;
+
+void Pages::layOutMore()
+{
+    document_->layOutMore();
+}
+
+bool Pages::finished() const
+{
+    return document_->finished();
+}
+
+int Pages::readyPages() const
+{
+    return document_->readyPages();
+}
+
+void Pages::paint(QPainter& painter, int page)
+{
+    document_->paint(painter, page);
+}
 
 int paintPages(const Report& report, QPagedPaintDevice& device)
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         throw Error::inDefinition(report.definition.file,
                                   "rendering needs a running QGuiApplication");
-    PagedDocument document(report, device, device.pageLayout());
+    Pages pages(report, device, device.pageLayout());
+    while (!pages.finished())
+        pages.layOutMore();
     QPainter painter;
     if (!painter.begin(&device))
         throw Error::inDefinition(report.definition.file, "cannot start drawing its pages");
-    const int pages = document.pageCount();
-    for (int page = 0; page < pages; ++page) {
+    const int count = pages.readyPages();
+    for (int page = 0; page < count; ++page) {
         if (page > 0 && !device.newPage())
             throw Error::inDefinition(report.definition.file, "cannot start a new page");
-        document.paint(painter, page);
+        pages.paint(painter, page);
     }
-    return pages;
+    return count;
 }
 
 } // namespace vtr::report
