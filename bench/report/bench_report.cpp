@@ -1,11 +1,14 @@
-// Times a designer history of about 5,000 records, from the queries to PDF and to the viewer,
-// against its plain queries (the floor), on the 100,000-record demo database.
+// Times a designer history of about 5,000 records, from the queries to PDF and to the viewer
+// (its first page shown, and all), against its plain queries (the floor), on the
+// 100,000-record demo database.
 #include "reportviewer/viewer.h"
 #include "schema/tables.h"
 #include "support/benchapp.h"
 #include "support/benchtable.h"
 #include "support/demodatabase.h"
 #include "support/installedreports.h"
+
+#include <QEventLoop>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,6 +52,19 @@ public:
     }
 };
 
+// Opens the report in the viewer and runs its events until the first page is shown, or all.
+void showInViewer(report::Report report, report::ViewerDialogs& dialogs, bool allPages)
+{
+    report::ReportViewer viewer(std::move(report), dialogs);
+    QEventLoop shown;
+    QObject::connect(&viewer, &report::ReportViewer::pagesShown, [&] {
+        if (!allPages || viewer.layoutFinished())
+            shown.quit();
+    });
+    viewer.show();
+    shown.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,9 +83,13 @@ int main(int argc, char** argv)
     const report::Report report = report::run(definition, c, limits, kDesigner);
     const bench::Timing toPdf = measure(kRuns, [&] { report::writePdf(report, pdf); });
     NoDialogs dialogs;
-    const bench::Timing viewer = measure(kRuns, [&] {
-        const report::ReportViewer shown(report::run(definition, c, limits, kDesigner), dialogs);
-    });
+    const auto viewer = [&](bool allPages) {
+        return measure(kRuns, [&] {
+            showInViewer(report::run(definition, c, limits, kDesigner), dialogs, allPages);
+        });
+    };
+    const bench::Timing firstPage = viewer(false);
+    const bench::Timing allPages = viewer(true);
 
     std::printf("%lld tracking records, %zu in the history, median of %d runs\n",
                 database.records(), report.mainTable().rows.size(), kRuns);
@@ -78,5 +98,6 @@ int main(int argc, char** argv)
     row("PDF of the run report (layout + write)", toPdf, floor);
     row("run + PDF (vtrtool report)",
         {run.medianMs + toPdf.medianMs, std::max(run.peakMb, toPdf.peakMb)}, floor);
-    row("run + open in the viewer (goal 3000 ms)", viewer, floor);
+    row("run + viewer, first page shown (goal 3000 ms)", firstPage, floor);
+    row("run + viewer, all pages shown", allPages, floor);
 }

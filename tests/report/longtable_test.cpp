@@ -183,7 +183,9 @@ TEST_P(LongTables, ShowEveryRowOnceInOrderUnderItsHeadOnEveryPage)
         EXPECT_TRUE(pages[page].contains(QString("Page %1 of %2").arg(page + 1).arg(pageCount)));
     }
     test::ScriptedViewerDialogs dialogs;
-    EXPECT_EQ(report::ReportViewer(r, dialogs).pageCount(), pageCount);
+    report::ReportViewer viewer(r, dialogs);
+    ASSERT_TRUE(test::laidOut(viewer));
+    EXPECT_EQ(viewer.pageCount(), pageCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(

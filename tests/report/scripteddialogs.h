@@ -4,6 +4,7 @@
 
 #include <QPrinter>
 #include <QStringList>
+#include <QTest>
 
 #include <deque>
 
@@ -39,5 +40,11 @@ public:
     QStringList suggestions;
     QStringList errors;
 };
+
+// Runs the window's events until the viewer has laid out every page; false after 60 seconds.
+inline bool laidOut(const report::ReportViewer& viewer)
+{
+    return QTest::qWaitFor([&] { return viewer.layoutFinished(); }, 60000);
+}
 
 } // namespace vtr::test

@@ -3,11 +3,18 @@
 #include "values/text.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGraphicsView>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -16,6 +23,17 @@ namespace vtr::report {
 namespace {
 
 constexpr double kZoomStep = 1.25;
+// A layout step's share of the event loop: short enough that the window answers at once.
+constexpr qint64 kStepMs = 40;
+
+// The printer the preview draws on, set up for the report's pages.
+std::unique_ptr<QPrinter> previewPrinter(const Definition& definition)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setPageLayout(definition.pageLayout);
+    printer->setDocName(definition.title);
+    return printer;
+}
 
 } // namespace
 
@@ -33,22 +51,92 @@ void ViewerDialogs::exportedTo(const QString& folder)
 
 ReportViewer::ReportViewer(Report report, ViewerDialogs& dialogs, QWidget* parent)
     : QWidget(parent), report_(std::move(report)), dialogs_(dialogs),
-      printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
+      printer_(previewPrinter(report_.definition)),
+      pages_(report_, *printer_, printer_->pageLayout())
 {
-    printer_->setPageLayout(report_.definition.pageLayout);
-    printer_->setDocName(report_.definition.title);
     preview_ = new QPrintPreviewWidget(printer_.get(), this);
+    preview_->setCursor(Qt::BusyCursor);
     position_ = new QLabel(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     addActions();
     layout->addWidget(preview_);
+    layout->addWidget(makeProgressLine());
     connect(preview_, &QPrintPreviewWidget::paintRequested, this, &ReportViewer::paintPreview);
     connect(preview_, &QPrintPreviewWidget::previewChanged, this, &ReportViewer::showPagePosition);
-    preview_->updatePreview();
+    layoutSteps_ = new QTimer(this);
+    connect(layoutSteps_, &QTimer::timeout, this, &ReportViewer::layOutSome);
+    layoutSteps_->start(0);
 }
 
 ReportViewer::~ReportViewer() = default;
+
+QWidget* ReportViewer::makeProgressLine()
+{
+    auto* line = new QWidget(this);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(6, 2, 6, 2);
+    progress_ = new QLabel(tr("Laying out page 1\u2026"), line);
+    progress_->setObjectName(QStringLiteral("layoutProgress"));
+    cancel_ = new QPushButton(tr("Cancel"), line);
+    cancel_->setObjectName(QStringLiteral("cancelLayout"));
+    connect(cancel_, &QPushButton::clicked, this, &ReportViewer::cancelLayout);
+    layout->addWidget(progress_, 1);
+    layout->addWidget(cancel_);
+    return line;
+}
+
+void ReportViewer::layOutSome()
+{
+    const bool nothingShown = pageCount() == 0;
+    QElapsedTimer step;
+    step.start();
+    do
+        pages_.layOutMore();
+    while (!pages_.finished() && step.elapsed() < kStepMs &&
+           !(nothingShown && pages_.readyPages() > 0));
+    // Each refresh paints every ready page again, so the shown pages at least double.
+    const int ready = pages_.readyPages();
+    const bool refresh = pages_.finished() || (ready > 0 && ready >= 2 * pageCount());
+    if (pages_.finished())
+        endLayout({});
+    else
+        progress_->setText(tr("Laying out page %1\u2026").arg(ready + 1));
+    // Last: whoever is told of the new pages may stop the layout or close the window.
+    if (refresh)
+        showReadyPages();
+}
+
+void ReportViewer::cancelLayout()
+{
+    if (!layoutSteps_->isActive())
+        return;
+    if (pages_.readyPages() > pageCount())
+        showReadyPages();
+    endLayout(tr("Layout stopped after page %1; print and export still give every page.")
+                  .arg(pageCount()));
+}
+
+void ReportViewer::endLayout(const QString& note)
+{
+    layoutSteps_->stop();
+    preview_->unsetCursor();
+    cancel_->hide();
+    progress_->setText(note);
+    progress_->setVisible(!note.isEmpty());
+    showPagePosition();
+}
+
+void ReportViewer::showReadyPages()
+{
+    auto* view = preview_->findChild<QGraphicsView*>();
+    const int across = view->horizontalScrollBar()->value();
+    const int down = view->verticalScrollBar()->value();
+    preview_->updatePreview();
+    view->horizontalScrollBar()->setValue(across);
+    view->verticalScrollBar()->setValue(down);
+    emit pagesShown(pageCount());
+}
 
 void ReportViewer::addActions()
 {
@@ -141,12 +229,23 @@ void ReportViewer::exportTo(const QString& caption, const QString& extension, co
 
 void ReportViewer::paintPreview(QPrinter* printer)
 {
-    reportingErrors([&] { paintPages(report_, *printer); });
+    const int ready = pages_.readyPages();
+    if (ready == 0)
+        return;
+    QPainter painter;
+    if (!painter.begin(printer))
+        return dialogs_.showError(this, tr("The report's pages cannot be drawn."));
+    for (int page = 0; page < ready; ++page) {
+        if (page > 0)
+            printer->newPage();
+        pages_.paint(painter, page);
+    }
 }
 
 void ReportViewer::showPagePosition()
 {
-    position_->setText(tr("Page %1 of %2").arg(currentPage()).arg(pageCount()));
+    const QString position = pages_.finished() ? tr("Page %1 of %2") : tr("Page %1 of %2 so far");
+    position_->setText(position.arg(currentPage()).arg(pageCount()));
 }
 
 template <typename Write> bool ReportViewer::reportingErrors(Write write)

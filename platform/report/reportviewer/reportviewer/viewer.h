@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/pages.h"
 #include "report/report.h"
 
 #include <QWidget>
@@ -9,6 +10,8 @@
 class QLabel;
 class QPrinter;
 class QPrintPreviewWidget;
+class QPushButton;
+class QTimer;
 
 namespace vtr::report {
 
@@ -33,7 +36,10 @@ private:
     QString lastExport_;
 };
 
-// Shows one report's pages: page navigation, zoom, print, export to PDF and to CSV.
+// Shows one report's pages: page navigation, zoom, print, export to PDF and to CSV. The pages
+// are laid out in steps between the window's events: the first is shown as soon as it is
+// ready, the rest join it as they are laid out, under a progress line with a Cancel that stops
+// there, leaving the pages laid out so far to read. Print and export lay out every page.
 class ReportViewer : public QWidget
 {
     Q_OBJECT
@@ -43,7 +49,9 @@ public:
     ~ReportViewer() override;
 
     const Report& report() const { return report_; }
+    // The pages shown so far.
     int pageCount() const;
+    bool layoutFinished() const { return pages_.finished(); }
     // 1-based, as shown.
     int currentPage() const;
     double zoomFactor() const;
@@ -60,9 +68,21 @@ public:
     void print();
     void exportPdf();
     void exportCsv();
+    // Stops laying out; the pages laid out so far stay shown.
+    void cancelLayout();
+
+signals:
+    // The preview shows more pages than before, `pages` in all.
+    void pagesShown(int pages);
 
 private:
     void addActions();
+    QWidget* makeProgressLine();
+    // One step of layout, a few pages' worth, or up to the first page when none is shown.
+    void layOutSome();
+    void endLayout(const QString& note);
+    // Shows the pages laid out so far, keeping the place the user scrolled to.
+    void showReadyPages();
     void paintPreview(QPrinter* printer);
     void showPagePosition();
     using WriteFile = void (*)(const Report&, const std::filesystem::path&);
@@ -75,8 +95,13 @@ private:
     Report report_;
     ViewerDialogs& dialogs_;
     std::unique_ptr<QPrinter> printer_;
+    // Laid out on printer_, so the preview paints what was measured.
+    Pages pages_;
     QPrintPreviewWidget* preview_ = nullptr;
     QLabel* position_ = nullptr;
+    QLabel* progress_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QTimer* layoutSteps_ = nullptr;
 };
 
 } // namespace vtr::report
