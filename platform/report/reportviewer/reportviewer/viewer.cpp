@@ -25,6 +25,7 @@ namespace {
 constexpr double kZoomStep = 1.25;
 // A layout step's share of the event loop: short enough that the window answers at once.
 constexpr qint64 kStepMs = 40;
+constexpr int kRefreshGrowth = 4;
 
 // The printer the preview draws on, set up for the report's pages.
 std::unique_ptr<QPrinter> previewPrinter(const Definition& definition)
@@ -95,9 +96,10 @@ void ReportViewer::layOutSome()
         pages_.layOutMore();
     while (!pages_.finished() && step.elapsed() < kStepMs &&
            !(nothingShown && pages_.readyPages() > 0));
-    // Each refresh paints every ready page again, so the shown pages at least double.
+    // Each refresh paints every ready page again, which costs more than laying them out: the
+    // shown pages grow fourfold between refreshes, so all are painted about 1.3 times.
     const int ready = pages_.readyPages();
-    const bool refresh = pages_.finished() || (ready > 0 && ready >= 2 * pageCount());
+    const bool refresh = pages_.finished() || (ready > 0 && ready >= kRefreshGrowth * pageCount());
     if (pages_.finished())
         endLayout({});
     else
