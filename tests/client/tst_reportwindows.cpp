@@ -153,7 +153,7 @@ private slots:
     {
         ReportDesk desk;
         const QString folder = QString::fromStdString(desk.dir.path().string());
-        const QString nowhere = folder + "/missing-folder/rows.csv";
+        const QString nowhere = folder + QStringLiteral("/missing-folder/rows.csv");
         QWidget caller;
         const ModalSteps steps({[](QWidget& window) {
                                     auto& shown = dynamic_cast<client::frmprintreport&>(window);
@@ -163,17 +163,17 @@ private slots:
                                 [&](QWidget& window) {
                                     auto& chooser = dynamic_cast<QFileDialog&>(window);
                                     chooser.setDirectory(folder);
-                                    chooser.selectFile("missing-folder/rows.csv");
+                                    chooser.selectFile(QStringLiteral("missing-folder/rows.csv"));
                                     // QFileDialog's own accept, which checks the name.
                                     static_cast<QDialog&>(chooser).accept();
                                 }});
 
-        client::runreport(desk.program, &caller, "sod.rpt");
+        client::runreport(desk.program, &caller, QStringLiteral("sod.rpt"));
 
         QCOMPARE(steps.answered(), std::size_t{2});
         QCOMPARE(desk.messages().size(), 1);
-        QVERIFY2(desk.messages().front().startsWith("Report | critical | Cannot write \"" +
-                                                    nowhere + "\""),
+        QVERIFY2(desk.messages().front().startsWith(
+                     QStringLiteral("Report | critical | Cannot write \"") + nowhere + u'"'),
                  qPrintable(desk.messages().front()));
     }
 

@@ -106,8 +106,8 @@ TEST_F(Viewer, PrintsAndExportsThroughItsDialogs)
     const int pages = allPages();
     for (const char* pdf : {"printed.pdf", "exported.pdf"}) {
         const QString text = test::pdfText(database.folder() / pdf);
-        EXPECT_TRUE(text.contains(QString("R%1").arg(kRows))) << pdf;
-        EXPECT_TRUE(text.contains(QString("Page 1 of %1").arg(pages))) << pdf;
+        EXPECT_TRUE(text.contains(QStringLiteral("R%1").arg(kRows))) << pdf;
+        EXPECT_TRUE(text.contains(QStringLiteral("Page 1 of %1").arg(pages))) << pdf;
         EXPECT_EQ(test::pdfPageCount(database.folder() / pdf), pages) << pdf;
     }
     QFile csv(path("rows.csv"));
@@ -137,7 +137,7 @@ TEST_F(Viewer, CancelWritesNothingAndFailuresBecomeMessages)
 TEST_F(Viewer, ShowsTheFirstPageWhileTheRestAreLaidOut)
 {
     report::ReportViewer viewer(report, dialogs);
-    const auto* progress = viewer.findChild<QLabel*>("layoutProgress");
+    const auto* progress = viewer.findChild<QLabel*>(QStringLiteral("layoutProgress"));
     std::vector<int> shown;
     bool finishedAtFirst = true;
     QString progressAtFirst;
@@ -156,20 +156,20 @@ TEST_F(Viewer, ShowsTheFirstPageWhileTheRestAreLaidOut)
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.front(), 1);
     EXPECT_FALSE(finishedAtFirst);
-    EXPECT_EQ(progressAtFirst, QString("Laying out page 2\u2026"));
+    EXPECT_EQ(progressAtFirst, QStringLiteral("Laying out page 2\u2026"));
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()) &&
                 std::adjacent_find(shown.begin(), shown.end()) == shown.end());
     EXPECT_EQ(shown.back(), pages);
     EXPECT_EQ(viewer.pageCount(), pages);
     EXPECT_TRUE(progress->isHidden());
-    EXPECT_TRUE(viewer.findChild<QPushButton*>("cancelLayout")->isHidden());
+    EXPECT_TRUE(viewer.findChild<QPushButton*>(QStringLiteral("cancelLayout"))->isHidden());
 }
 
 // Cancel leaves the pages laid out so far to read; print and export still give every page.
 TEST_F(Viewer, CancelKeepsWhatIsLaidOutAndPrintAndExportGiveEveryPage)
 {
     report::ReportViewer viewer(report, dialogs);
-    auto* cancel = viewer.findChild<QPushButton*>("cancelLayout");
+    auto* cancel = viewer.findChild<QPushButton*>(QStringLiteral("cancelLayout"));
     QObject::connect(&viewer, &report::ReportViewer::pagesShown, [&](int pages) {
         if (pages == 1)
             QTest::mouseClick(cancel, Qt::LeftButton);
@@ -180,8 +180,9 @@ TEST_F(Viewer, CancelKeepsWhatIsLaidOutAndPrintAndExportGiveEveryPage)
     QTest::qWait(200); // layout steps would run here, were they not stopped
     EXPECT_FALSE(viewer.layoutFinished());
     EXPECT_EQ(viewer.pageCount(), 1);
-    EXPECT_EQ(viewer.findChild<QLabel*>("layoutProgress")->text(),
-              "Layout stopped after page 1; print and export still give every page.");
+    EXPECT_EQ(
+        viewer.findChild<QLabel*>(QStringLiteral("layoutProgress"))->text(),
+        QStringLiteral("Layout stopped after page 1; print and export still give every page."));
     viewer.nextPage();
     EXPECT_EQ(viewer.currentPage(), 1);
 

@@ -228,8 +228,6 @@ Pages::Pages(const Report& report, QPaintDevice& device, const QPageLayout& layo
 {
 }
 
-Pages::Pages(Pages&&) noexcept = default;
-Pages& Pages::operator=(Pages&&) noexcept = default;
 Pages::~Pages() = default;
 
 void Pages::layOutMore()

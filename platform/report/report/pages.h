@@ -18,8 +18,6 @@ class Pages
 {
 public:
     Pages(const Report& report, QPaintDevice& device, const QPageLayout& layout);
-    Pages(Pages&&) noexcept;
-    Pages& operator=(Pages&&) noexcept;
     ~Pages();
 
     // Lays out a little more: a page of a long table's rows, or a stretch of other text.
