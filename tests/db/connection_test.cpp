@@ -276,3 +276,22 @@ TEST(CreateDatabase, RefusesAMissingFolderAndAnExistingFile)
     // The existing file is untouched and still opens.
     EXPECT_NO_THROW(database.open());
 }
+
+// Every connection folds case and accents the same way, so a search typed one way finds text
+// stored another; what is not a letter stays as it is, null stays null.
+TEST(Connection, FoldsLetterCaseAndAccents)
+{
+    const test::TempDatabase database;
+    const db::Connection connection = database.open(db::OpenMode::ReadOnly);
+    const std::vector<std::pair<db::Value, db::Value>> cases{
+        {"École Française", "ecole francaise"},
+        {"MÜLLER & Søn", "muller & søn"},
+        {"Straße", "strasse"},
+        {"O'Brien 100% _x_", "o'brien 100% _x_"},
+        {"ÅNGSTRÖM", "angstrom"},
+        {db::Value(), db::Value()},
+    };
+    for (const auto& [stored, expected] : cases)
+        EXPECT_EQ(connection.scalar("SELECT vtr_fold(?)", {stored}), expected) << stored.toText();
+    EXPECT_EQ(connection.scalar("SELECT vtr_fold('Café') LIKE vtr_fold('%CAFE%')").toInt(), 1);
+}

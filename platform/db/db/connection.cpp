@@ -2,6 +2,7 @@
 
 #include "db/filedescriptor.h"
 #include "db/filemode.h"
+#include "db/fold.h"
 #include "db/pagecheck.h"
 
 #include <fcntl.h>
@@ -230,6 +231,7 @@ Connection Connection::openRaw(const std::filesystem::path& file, int flags, Ope
     check(db, rc, "Cannot open " + file.string());
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    registerFolding(db);
     return connection;
 }
 
