@@ -6,6 +6,7 @@
 #include "client/frmpwchange.h"
 #include "client/frmsource.h"
 #include "client/frmtracking.h"
+#include "client/frmworklist.h"
 
 #include "common/command.h"
 #include "common/frmfind.h"
@@ -28,9 +29,10 @@ struct frmmenu::Entry
     void (frmmenu::*action)(); // null: the window is not part of the program yet
 };
 
-const std::array<frmmenu::Entry, 7>& frmmenu::entries()
+// The work list came after the first seven, which keep their places.
+const std::array<frmmenu::Entry, 8>& frmmenu::entries()
 {
-    static const std::array<Entry, 7> table{{
+    static const std::array<Entry, 8> table{{
         {QStringLiteral("&Vantrel"), QStyle::SP_FileDialogDetailedView, &frmmenu::tracking},
         {QStringLiteral("&Reporting"), QStyle::SP_FileDialogContentsView, &frmmenu::reporting},
         {QStringLiteral("&Change Password"), QStyle::SP_DialogResetButton,
@@ -39,6 +41,7 @@ const std::array<frmmenu::Entry, 7>& frmmenu::entries()
         {QStringLiteral("&Agent Lookup"), QStyle::SP_DirHomeIcon, &frmmenu::agentlookup},
         {QStringLiteral("A&bout"), QStyle::SP_MessageBoxInformation, &frmmenu::about},
         {QStringLiteral("E&xit"), QStyle::SP_DialogCloseButton, &frmmenu::exitprogram},
+        {QStringLiteral("&Work List"), QStyle::SP_FileDialogListView, &frmmenu::worklist},
     }};
     return table;
 }
@@ -87,6 +90,11 @@ void frmmenu::openworking(QDialog* window)
 void frmmenu::tracking()
 {
     openworking(new frmtracking(program_, this));
+}
+
+void frmmenu::worklist()
+{
+    openworking(new frmworklist(program_, this));
 }
 
 void frmmenu::reporting()

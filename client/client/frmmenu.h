@@ -23,23 +23,24 @@ class frmmenu : public QWidget
 public:
     explicit frmmenu(common::Program& program, QWidget* parent = nullptr);
 
-    // Vantrel, Reporting, Change Password, Source Lookup, Agent Lookup, About, Exit.
+    // Vantrel, Reporting, Change Password, Source Lookup, Agent Lookup, About, Exit, Work List.
     // A button whose window the program does not have yet is disabled.
-    std::array<QPushButton*, 7> cmdbutton;
-    std::array<QLabel*, 7> lblmenuinfo;
+    std::array<QPushButton*, 8> cmdbutton;
+    std::array<QLabel*, 8> lblmenuinfo;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     struct Entry;
-    static const std::array<Entry, 7>& entries();
+    static const std::array<Entry, 8>& entries();
 
     void buildLayout();
     // Hides the menu while `window` (a child of the menu) is open and shows the menu again when
     // the window finishes.
     void openworking(QDialog* window);
     void tracking();
+    void worklist();
     void reporting();
     void changepassword();
     void sourcelookup();

@@ -8,6 +8,7 @@
 #include "client/maskedbox.h"
 #include "client/runreport.h"
 #include "client/trackingfields.h"
+#include "client/worklistmodel.h"
 
 #include "common/command.h"
 #include "common/fieldmodes.h"
@@ -22,6 +23,7 @@
 #include "values/money.h"
 #include "values/text.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -325,6 +327,8 @@ void frmtracking::opening()
     // The lists are filled before the first record is shown in them.
     filllists();
     bindfields();
+    if (startat_)
+        form_->find("tracking_id", *startat_);
     cmdbutton[kNew]->setFocus();
     activated_ = true;
 }
@@ -373,10 +377,49 @@ void frmtracking::showbrowsing()
         showrecord();
     else
         clearfields();
+    showoverdue(onrecord);
     cmdprtrecord->setEnabled(onrecord);
     for (QWidget* control : std::initializer_list<QWidget*>{chkbox, cmdsource, cmdaddnote,
                                                             cmdviewnote, cmdsourcedetails})
         control->setEnabled(false);
+}
+
+namespace {
+
+// Red for an overdue date, kept while the box is disabled for browsing.
+void markoverdue(MaskEdBox& box, int days)
+{
+    const QColor wanted = days > 0
+                              ? QColor(Qt::red)
+                              : QApplication::palette().color(QPalette::Active, QPalette::Text);
+    QPalette palette = box.palette();
+    if (palette.color(QPalette::Active, QPalette::Text) != wanted ||
+        palette.color(QPalette::Disabled, QPalette::Text) != wanted) {
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setColor(group, QPalette::Text, wanted);
+        box.setPalette(palette);
+    }
+    box.setToolTip(days <= 0   ? QString()
+                   : days == 1 ? QStringLiteral("Overdue by 1 day")
+                               : QStringLiteral("Overdue by %1 days").arg(days));
+}
+
+} // namespace
+
+void frmtracking::showoverdue(bool onrecord)
+{
+    std::vector<schema::worklist::Late> late;
+    if (onrecord) {
+        const db::Recordset& rs = rows();
+        late = schema::worklist::overdueDates(
+            program_.dbconn, [&](const std::string& column) { return rs.field(column); }, today());
+    }
+    for (std::size_t i = 0; i < mskdate.size(); ++i) {
+        const auto found = std::find_if(late.begin(), late.end(), [&](const auto& l) {
+            return l.column == mskdatedefs()[i].column;
+        });
+        markoverdue(*mskdate[i], found == late.end() ? 0 : found->days);
+    }
 }
 
 bool frmtracking::checklogin()

@@ -37,6 +37,9 @@ public:
     explicit frmtracking(common::Program& program, QWidget* parent = nullptr);
     ~frmtracking() override;
 
+    // Opens browsing on the record numbered `record`, not the first; call it before show().
+    void openat(std::int64_t record) { startat_ = record; }
+
     // Bound boxes: line edits, but txtbox[4] (the description) is a multi-line TextArea.
     std::array<QWidget*, 28> txtbox;
     std::array<ListField*, 11> cmbbox;
@@ -69,6 +72,7 @@ private:
     void showrecord();
     void clearfields();
     void showbrowsing();
+    void showoverdue(bool onrecord);
 
     bool checklogin();
     bool checkrecordlock();
@@ -101,6 +105,7 @@ private:
     bool activated_ = false;
     bool editing_ = false;
     std::int64_t editedid_ = 0; // the record locked for the edit
+    std::optional<std::int64_t> startat_;
 };
 
 } // namespace vtr::client

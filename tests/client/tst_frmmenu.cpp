@@ -3,6 +3,7 @@
 #include "client/frmlogin.h"
 #include "client/frmmenu.h"
 #include "client/frmpwchange.h"
+#include "client/frmworklist.h"
 
 #include "common/frmsplash.h"
 
@@ -20,6 +21,7 @@
 using namespace vtr;
 using client::frmmenu;
 using client::frmpwchange;
+using client::frmworklist;
 using test::ClientDesk;
 
 namespace {
@@ -105,9 +107,10 @@ private slots:
             enabled.append(desk.menu.cmdbutton[i]->isEnabled());
             QVERIFY(desk.menu.cmdbutton[i]->text().isEmpty());
         }
-        QCOMPARE(labels, QStringList({"&Vantrel", "&Reporting", "&Change Password",
-                                      "&Source Lookup", "&Agent Lookup", "A&bout", "E&xit"}));
-        QCOMPARE(enabled, QList<bool>({true, true, true, true, true, true, true}));
+        QCOMPARE(labels,
+                 QStringList({"&Vantrel", "&Reporting", "&Change Password", "&Source Lookup",
+                              "&Agent Lookup", "A&bout", "E&xit", "&Work List"}));
+        QCOMPARE(enabled, QList<bool>({true, true, true, true, true, true, true, true}));
     }
 
     // Each label's access key presses the picture button beside it: Alt+C opens the
@@ -131,6 +134,15 @@ private slots:
         QVERIFY(window != nullptr && window->isVisible());
         QTest::mouseClick(window->cmdbutton[1], Qt::LeftButton);
         QVERIFY(desk.menu.isVisible());
+
+        desk.menu.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&desk.menu));
+        QTest::keyClick(&desk.menu, Qt::Key_W, Qt::AltModifier);
+        QTRY_VERIFY(!desk.menu.isVisible());
+        auto* worklist = desk.menu.findChild<frmworklist*>();
+        QVERIFY(worklist != nullptr && worklist->isVisible());
+        QTest::keyClick(worklist, Qt::Key_Escape);
+        QTRY_VERIFY(desk.menu.isVisible());
     }
 
     void exit_data()

@@ -142,19 +142,33 @@ void writePdf(const Report& report, const std::filesystem::path& pdfFile)
         failWriting(out);
 }
 
-void writeCsv(const Report& report, const std::filesystem::path& csvFile)
+namespace {
+
+void writeCsvLines(const std::vector<QStringList>& lines, const std::filesystem::path& csvFile)
 {
     QFile out(values::pathtext(csvFile));
     openForWriting(out);
-    std::vector<QStringList> lines = listingLines(report);
-    if (lines.empty())
-        lines = queryLines(report.mainTable());
     // The byte order mark lets spreadsheet programs read "£" and accents as UTF-8.
     QByteArray text("\xEF\xBB\xBF");
     for (const QStringList& line : lines)
         text += csvLine(line).toUtf8();
     if (out.write(text) != text.size() || !out.flush())
         failWriting(out);
+}
+
+} // namespace
+
+void writeCsv(const Report& report, const std::filesystem::path& csvFile)
+{
+    std::vector<QStringList> lines = listingLines(report);
+    if (lines.empty())
+        lines = queryLines(report.mainTable());
+    writeCsvLines(lines, csvFile);
+}
+
+void writeTableCsv(const Table& table, const std::filesystem::path& csvFile)
+{
+    writeCsvLines(queryLines(table), csvFile);
 }
 
 void renderToPdf(const std::filesystem::path& definitionFile,

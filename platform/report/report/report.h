@@ -69,6 +69,8 @@ void writePdf(const Report& report, const std::filesystem::path& pdfFile);
 // table the main query's rows under their column names. Amounts are written as numbers and
 // dates as ISO dates; text a spreadsheet would take for a formula starts with an apostrophe.
 void writeCsv(const Report& report, const std::filesystem::path& csvFile);
+// Rows a window shows, written the same way under the headings as shown.
+void writeTableCsv(const Table& table, const std::filesystem::path& csvFile);
 
 // Runs a report and writes it to PDF without a window. Needs a QGuiApplication (the
 // "offscreen" platform will do).

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "schema/worklist.h"
+
+#include <QAbstractTableModel>
+#include <QDate>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vtr::db {
+class Connection;
+}
+
+namespace vtr::client {
+
+schema::worklist::Day dayof(QDate date);
+// The machine's date, the day the work list's rules judge by.
+schema::worklist::Day today();
+
+// The work list's rows for a view: it reads a page when the view scrolls to it, never all.
+class WorkListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kPage = 200;
+    // What the rows' colours mean, for the legend.
+    static const QColor kOverdue;
+    static const QColor kDueToday;
+
+    // `failed` hears of a page that could not be read as the view scrolled.
+    WorkListModel(const db::Connection& connection,
+                  std::function<void(const std::exception&)> failed, QObject* parent = nullptr);
+
+    // Reads the count and the first page of `query` afresh. Throws db::Error, leaving the
+    // rows as they were.
+    void setquery(schema::worklist::Query query);
+    void refresh();
+
+    const std::optional<schema::worklist::Query>& query() const { return query_; }
+    std::int64_t matching() const { return matching_; }
+    const schema::worklist::Row& rowat(int row) const { return rows_.at(row); }
+    // The row that shows `record` among those read so far.
+    std::optional<int> rowof(std::int64_t record) const;
+    // Reads pages until `row` is among them or there are no more.
+    void fetchthrough(int row);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    // A row's values as the table shows them, column by column.
+    static QStringList shown(const schema::worklist::Row& row);
+
+private:
+    void readpage();
+    static QString text(const schema::worklist::Row& row, schema::worklist::Column column);
+
+    const db::Connection& connection_;
+    std::function<void(const std::exception&)> failed_;
+    std::optional<schema::worklist::Query> query_;
+    std::int64_t matching_ = 0;
+    std::vector<schema::worklist::Row> rows_;
+};
+
+} // namespace vtr::client
