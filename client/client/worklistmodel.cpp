@@ -45,8 +45,11 @@ WorkListModel::WorkListModel(const db::Connection& connection,
 
 void WorkListModel::setquery(schema::worklist::Query query)
 {
-    const std::int64_t matching = query.count(connection_);
     std::vector<schema::worklist::Row> rows = query.fetch(connection_, 0, kPage);
+    // A page not filled is the whole list: a search that scans the table scans it once.
+    const std::int64_t matching = rows.size() < static_cast<std::size_t>(kPage)
+                                      ? static_cast<std::int64_t>(rows.size())
+                                      : query.count(connection_);
     beginResetModel();
     query_ = std::move(query);
     matching_ = matching;

@@ -194,18 +194,27 @@ struct Query::Selection
                         std::string(due.name) + ", '~')";
             kinds += " WHEN " + std::string(due.name) + " THEN '" + std::string(due.kind) + "'";
         }
-        const auto where = [](const std::vector<std::string>& conditions) {
-            return conditions.empty() ? std::string() : "\nWHERE " + joined(conditions, " AND ");
-        };
         return "SELECT tracking_id, reference, publication, designer, editor, \"user\", source, "
                "status, nextdue, CASE nextdue" +
                kinds + " END AS kind, " + daysLate("nextdue") +
                " AS dayslate, removal, complete\nFROM (SELECT *, NULLIF(min(" + earliest +
                "), '~') AS nextdue\nFROM (SELECT t.tracking_id, t.reference, t.publication, "
-               "t.designer, t.editor, t.\"user\", s.name AS source, t.status, "
-               "t.imageremovaldate AS removal, t.complete" +
-               dues + "\nFROM tracking t LEFT JOIN source s ON s.source_id = t.source_id" +
-               where(base) + "))" + where(derived);
+               "t.designer, t.editor, t.\"user\", (SELECT name FROM source WHERE source_id = "
+               "t.source_id) AS source, t.status, t.imageremovaldate AS removal, t.complete" +
+               dues + "\nFROM tracking t" + where(base) + "))" + where(derived);
+    }
+
+    // Without conditions on the outstanding dates, the count needs none of them.
+    std::string countSql() const
+    {
+        if (!derived.empty())
+            return "SELECT count(*) FROM (" + sql() + ")";
+        return "SELECT count(*) FROM tracking t" + where(base);
+    }
+
+    static std::string where(const std::vector<std::string>& conditions)
+    {
+        return conditions.empty() ? std::string() : "\nWHERE " + joined(conditions, " AND ");
     }
 };
 
@@ -223,26 +232,34 @@ Query::Selection Query::selection() const
     const Filter& f = filter_;
     if (!f.text.empty()) {
         std::string texts;
-        for (const char* column : {"t.reference", "t.description", "t.deliverynote", "s.name",
-                                   "t.supplierimgref", "t.creditline"})
+        for (const char* column :
+             {"t.reference", "t.description", "t.deliverynote", "t.supplierimgref", "t.creditline"})
             texts += std::string(texts.empty() ? "" : " || char(31) || ") + "coalesce(" + column +
                      ", '')";
-        const std::string pattern = "('%' || vtr_fold(:text) || '%')";
-        s.base.push_back("(vtr_fold(" + texts + ") LIKE " + pattern +
-                         " ESCAPE '\\' OR EXISTS (SELECT 1 FROM notes n WHERE n.tracking_id = "
-                         "t.tracking_id AND vtr_fold(n.note) LIKE " +
-                         pattern + " ESCAPE '\\'))");
+        const std::string like = " LIKE ('%' || vtr_fold(:text) || '%') ESCAPE '\\'";
+        // The notes and the sources are searched once each, not once per record.
+        s.base.push_back("(vtr_fold(" + texts + ")" + like +
+                         " OR t.tracking_id IN (SELECT tracking_id FROM notes WHERE "
+                         "vtr_fold(note)" +
+                         like +
+                         ") OR t.source_id IN (SELECT source_id FROM source WHERE "
+                         "vtr_fold(name)" +
+                         like + "))");
         s.param(":text", escapedForLike(f.text));
     }
     for (const auto& [column, name, value] :
          {std::tuple{"t.publication", ":publication", &f.publication},
           std::tuple{"t.designer", ":designer", &f.designer},
           std::tuple{"t.editor", ":editor", &f.editor}, std::tuple{"t.\"user\"", ":user", &f.user},
-          std::tuple{"t.status", ":status", &f.status}, std::tuple{"s.name", ":source", &f.source}})
+          std::tuple{"t.status", ":status", &f.status}})
         if (*value) {
             s.base.push_back(std::string(column) + " = " + name);
             s.param(name, **value);
         }
+    if (f.source) {
+        s.base.emplace_back("t.source_id IN (SELECT source_id FROM source WHERE name = :source)");
+        s.param(":source", *f.source);
+    }
     if (f.dates) {
         const std::string column = "t." + db::quoteName(f.dates->column);
         if (f.dates->from) {
@@ -289,8 +306,10 @@ db::Statement prepared(const db::Connection& connection, const std::string& sql,
                        const std::vector<std::pair<std::string, db::Value>>& params)
 {
     db::Statement statement = connection.prepare(sql);
+    // A count without the outstanding dates has no use for the day, for one.
     for (const auto& [name, value] : params)
-        statement.bind(name, value);
+        if (sql.find(name) != std::string::npos)
+            statement.bind(name, value);
     return statement;
 }
 
@@ -315,8 +334,7 @@ std::optional<int> optionalInt(const db::Value& value)
 std::int64_t Query::count(const db::Connection& connection) const
 {
     const Selection s = selection();
-    db::Statement statement =
-        prepared(connection, "SELECT count(*) FROM (" + s.sql() + ")", s.params);
+    db::Statement statement = prepared(connection, s.countSql(), s.params);
     statement.step();
     return statement.columnInt(0);
 }
