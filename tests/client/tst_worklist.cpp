@@ -196,8 +196,9 @@ private slots:
         desk.execute("DELETE FROM tracking WHERE tracking_id = 10002");
         press(Qt::Key_Return);
         QCOMPARE(desk.messages(),
-                 QStringList({"Record Deleted | exclamation | Another user deleted record 10002 "
-                              "after it was listed here, so it cannot be opened."}));
+                 QStringList({QStringLiteral("Record Deleted | exclamation | Another user deleted "
+                                             "record 10002 after it was listed here, so it "
+                                             "cannot be opened.")}));
         QVERIFY(openTrackingWindow() == nullptr);
         QCOMPARE(desk.listed(), QList<std::int64_t>({10001, 10003, 10004, 10005}));
         QCOMPARE(list.lblcount->text(), QStringLiteral("4 of 4 records"));
