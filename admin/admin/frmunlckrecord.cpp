@@ -6,7 +6,7 @@ frmunlckrecord::frmunlckrecord(common::Program& program, QWidget* parent)
     : LockList(
           program,
           {QStringLiteral("Unlock Record"),
-           "SELECT * FROM tracking WHERE recstatus = 1",
+           "SELECT * FROM tracking WHERE recstatus = 1 ORDER BY tracking_id",
            {{{"tracking_id", QStringLiteral("Tracking ID")},
              {"reference", QStringLiteral("Reference")},
              {"user", QStringLiteral("Administrator")},

@@ -6,7 +6,7 @@ frmunlkuser::frmunlkuser(common::Program& program, QWidget* parent)
     : LockList(
           program,
           {QStringLiteral("Unlock User Account"),
-           "SELECT * FROM userinfo WHERE status = 1",
+           "SELECT * FROM userinfo WHERE status = 1 ORDER BY login",
            {{{"login", QStringLiteral("Login")},
              {"first_name", QStringLiteral("First Name")},
              {"last_name", QStringLiteral("Last Name")},

@@ -22,7 +22,7 @@ namespace vtr::admin {
 struct LockKind
 {
     QString title;
-    std::string query;
+    std::string query; // in the key's order: a repaired file may keep its rows in another
     std::array<std::pair<std::string, QString>, 4> fields; // column, label
     common::CounterTexts counter;
     QString question;

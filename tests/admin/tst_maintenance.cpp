@@ -341,6 +341,24 @@ private slots:
         QVERIFY(three.window->txtbox[3]->isReadOnly());
     }
 
+    void lockListsFollowTheKeyOrder_data() { addKinds(); }
+
+    // Rows written out of order, as a repaired file may hand them back, still list by key.
+    void lockListsFollowTheKeyOrder()
+    {
+        QFETCH(QString, kind);
+        LockDesk desk(kind, 0);
+        for (const int n : {3, 1, 2})
+            desk.install.program.dbconn.execute(desk.lock.lockRow, {n});
+        desk.window->cmdrefresh->click();
+        QStringList holders{desk.window->txtbox[3]->text()};
+        for (int press = 0; press < 2; ++press) {
+            desk.window->cmdbutton[3]->click();
+            holders << desk.window->txtbox[3]->text();
+        }
+        QCOMPARE(holders, (QStringList{"holder 1", "holder 2", "holder 3"}));
+    }
+
     void unlockAsksFirst_data() { addKinds(); }
 
     void unlockAsksFirst()
