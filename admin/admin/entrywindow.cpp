@@ -15,11 +15,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace vtr::admin {
 
 using common::MessageIcon;
+namespace recordbar = common::recordbar;
 
 namespace {
 
@@ -36,15 +39,26 @@ db::Value takenumber(const db::Connection& connection, const std::string& counte
 
 struct PhoneRule
 {
-    std::size_t box;
+    const char* column;
     const char* what;
 };
 
 // An empty box passes its rule, so the optional numbers need no test of their own.
-constexpr std::array<PhoneRule, 4> kPhones{{{6, "telephone number"},
-                                            {7, "alternate telephone number"},
-                                            {8, "fax number"},
-                                            {9, "alternate fax number"}}};
+constexpr std::array<PhoneRule, 4> kPhones{{{"tel", "telephone number"},
+                                            {"alttel", "alternate telephone number"},
+                                            {"fax", "fax number"},
+                                            {"altfax", "alternate fax number"}}};
+
+// The box of `fields` that shows `column`; every window has each column the rules name.
+std::size_t boxof(std::span<const EntryField> fields, std::string_view column)
+{
+    const auto field = std::find_if(fields.begin(), fields.end(), [column](const EntryField& f) {
+        return std::string_view(f.column) == column;
+    });
+    if (field == fields.end())
+        throw std::logic_error("No box shows the column " + std::string(column));
+    return field->box;
+}
 
 QWidget* makebox(const EntryField& field, QWidget* parent)
 {
@@ -95,14 +109,14 @@ void EntryWindow::buildbar()
 
     form_ = new common::RecordForm(
         *this, program_,
-        {cmdbutton, {3, 4, 6, 7}, lblreccount, common::recordbarmasks(), kind_.texts});
+        {cmdbutton, common::kRecordBarMoves, lblreccount, common::recordbarmasks(), kind_.texts});
     connect(form_, &common::RecordForm::positionshown, this, &EntryWindow::showrecord);
-    connect(cmdbutton[0], &QPushButton::clicked, this, &EntryWindow::addentry);
-    connect(cmdbutton[1], &QPushButton::clicked, this, &EntryWindow::saveentry);
-    connect(cmdbutton[2], &QPushButton::clicked, this, &EntryWindow::cancelentry);
-    connect(cmdbutton[5], &QPushButton::clicked, this, &EntryWindow::editentry);
-    connect(cmdbutton[8], &QPushButton::clicked, this, &EntryWindow::findentry);
-    connect(cmdbutton[9], &QPushButton::clicked, this, &EntryWindow::close);
+    connect(cmdbutton[recordbar::kNew], &QPushButton::clicked, this, &EntryWindow::addentry);
+    connect(cmdbutton[recordbar::kSave], &QPushButton::clicked, this, &EntryWindow::saveentry);
+    connect(cmdbutton[recordbar::kCancel], &QPushButton::clicked, this, &EntryWindow::cancelentry);
+    connect(cmdbutton[recordbar::kEdit], &QPushButton::clicked, this, &EntryWindow::editentry);
+    connect(cmdbutton[recordbar::kFind], &QPushButton::clicked, this, &EntryWindow::findentry);
+    connect(cmdbutton[recordbar::kExit], &QPushButton::clicked, this, &EntryWindow::close);
 }
 
 QLabel* EntryWindow::addfield(const QString& caption, QWidget* control)
@@ -143,6 +157,7 @@ void EntryWindow::open(std::span<QWidget* const> txtbox, std::span<const EntryFi
 {
     buildbar();
     txtbox_ = txtbox;
+    fields_ = fields;
     for (const EntryField& field : fields) {
         if (field.box == kName)
             namecolumn_ = field.column;
@@ -151,7 +166,7 @@ void EntryWindow::open(std::span<QWidget* const> txtbox, std::span<const EntryFi
     }
     program_.mainrs = db::Recordset::open(program_.dbconn, kind_.select);
     form_->setrecordset(*program_.mainrs);
-    cmdbutton[0]->setFocus();
+    cmdbutton[recordbar::kNew]->setFocus();
 }
 
 void EntryWindow::addentry()
@@ -175,6 +190,14 @@ bool EntryWindow::refuse(std::size_t box, const QString& text)
     program_.message(this, {QStringLiteral("Data error"), MessageIcon::Information, text});
     txtbox_[box]->setFocus();
     return false;
+}
+
+std::array<std::size_t, 4> EntryWindow::phoneboxes() const
+{
+    std::array<std::size_t, kPhones.size()> boxes{};
+    std::transform(kPhones.begin(), kPhones.end(), boxes.begin(),
+                   [this](const PhoneRule& rule) { return boxof(fields_, rule.column); });
+    return boxes;
 }
 
 QLineEdit* EntryWindow::line(std::size_t box) const
@@ -204,10 +227,11 @@ bool EntryWindow::valid()
                                             "the manual for more information")
                                  .arg(kind_.noun));
     for (const PhoneRule& rule : kPhones) {
-        if (!common::validphone(line(rule.box)->text()))
-            return refuse(rule.box, QStringLiteral("The %1 you have entered is not valid, please "
-                                                   "read the manual for more information")
-                                        .arg(QString::fromUtf8(rule.what)));
+        const std::size_t box = boxof(fields_, rule.column);
+        if (!common::validphone(line(box)->text()))
+            return refuse(box, QStringLiteral("The %1 you have entered is not valid, please "
+                                              "read the manual for more information")
+                                   .arg(QString::fromUtf8(rule.what)));
     }
     return true;
 }
@@ -224,7 +248,7 @@ void EntryWindow::saveentry()
                     rs.setField(kind_.idcolumn, takenumber(program_.dbconn, kind_.counter));
             },
             kind_.aftersave);
-        cmdbutton[0]->setFocus();
+        cmdbutton[recordbar::kNew]->setFocus();
     });
 }
 
@@ -232,7 +256,7 @@ void EntryWindow::cancelentry()
 {
     common::runcommand(program_, this, [this] {
         form_->cancel();
-        cmdbutton[0]->setFocus();
+        cmdbutton[recordbar::kNew]->setFocus();
     });
 }
 

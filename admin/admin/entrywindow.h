@@ -21,8 +21,7 @@ class Program;
 namespace vtr::admin {
 
 // One text box of a source or agent window: a QLineEdit, or a multi-line TextArea for a note.
-// Box 0 holds the name, boxes 6 to 9 the telephone and fax numbers, box 14 the number the
-// record got from its counter.
+// Box 0 holds the name, box 14 the number the record got from its counter.
 struct EntryField
 {
     std::size_t box; // index in the window's txtbox
@@ -62,6 +61,10 @@ public:
     // Add, Save, Cancel, |<, <, Edit, >, >|, Find, Exit
     std::array<QPushButton*, 10> cmdbutton{};
     QLabel* lblreccount;
+
+    // The telephone and fax boxes, each held to the characters a number may have: telephone,
+    // alternate telephone, fax, alternate fax.
+    std::array<std::size_t, 4> phoneboxes() const;
 
 protected:
     EntryWindow(common::Program& program, EntryKind kind, QWidget* parent);
@@ -104,6 +107,7 @@ private:
     int row_ = 0;
     int column_ = 0;
     std::span<QWidget* const> txtbox_;
+    std::span<const EntryField> fields_;
     std::string namecolumn_;
     common::RecordForm* form_ = nullptr;
 };

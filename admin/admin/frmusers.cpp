@@ -18,6 +18,7 @@
 namespace vtr::admin {
 
 using common::MessageIcon;
+namespace recordbar = common::recordbar;
 
 namespace {
 
@@ -63,22 +64,22 @@ frmusers::frmusers(common::Program& program, QWidget* parent)
     buildLayout();
 
     program.mainrs = db::Recordset::open(program.dbconn, "Select * From userinfo ORDER BY login");
-    form_ = new common::RecordForm(*this, program,
-                                   {cmdbutton, {3, 4, 6, 7}, lblreccount, kMasks, kCounter});
+    form_ = new common::RecordForm(
+        *this, program, {cmdbutton, common::kRecordBarMoves, lblreccount, kMasks, kCounter});
     form_->bind(txtbox[0], "login");
     form_->bind(txtbox[1], "first_name");
     form_->bind(txtbox[2], "last_name");
     form_->bind(txtbox[4], "status");
     connect(form_, &common::RecordForm::positionshown, this, &frmusers::showstatus);
     form_->setrecordset(*program.mainrs);
-    cmdbutton[0]->setFocus();
+    cmdbutton[recordbar::kNew]->setFocus();
 
-    connect(cmdbutton[0], &QPushButton::clicked, this, &frmusers::adduser);
-    connect(cmdbutton[1], &QPushButton::clicked, this, &frmusers::saveuser);
-    connect(cmdbutton[2], &QPushButton::clicked, this, &frmusers::canceluser);
-    connect(cmdbutton[5], &QPushButton::clicked, this, &frmusers::edituser);
-    connect(cmdbutton[8], &QPushButton::clicked, this, &frmusers::togglestatus);
-    connect(cmdbutton[9], &QPushButton::clicked, this, &frmusers::close);
+    connect(cmdbutton[recordbar::kNew], &QPushButton::clicked, this, &frmusers::adduser);
+    connect(cmdbutton[recordbar::kSave], &QPushButton::clicked, this, &frmusers::saveuser);
+    connect(cmdbutton[recordbar::kCancel], &QPushButton::clicked, this, &frmusers::canceluser);
+    connect(cmdbutton[recordbar::kEdit], &QPushButton::clicked, this, &frmusers::edituser);
+    connect(cmdbutton[recordbar::kFind], &QPushButton::clicked, this, &frmusers::togglestatus);
+    connect(cmdbutton[recordbar::kExit], &QPushButton::clicked, this, &frmusers::close);
 }
 
 void frmusers::buildLayout()
@@ -115,7 +116,8 @@ void frmusers::showstatus()
     lblstatus->setText(deactivated ? QStringLiteral("Deactivated") : QStringLiteral("Active"));
     paintBackground(*lblstatus,
                     deactivated ? QColor(255, 0, 0) : palette().color(QPalette::Button));
-    cmdbutton[8]->setText(deactivated ? QStringLiteral("Enable") : QStringLiteral("Disable"));
+    cmdbutton[recordbar::kFind]->setText(deactivated ? QStringLiteral("Enable")
+                                                     : QStringLiteral("Disable"));
 }
 
 void frmusers::askpassword(bool required)
@@ -201,7 +203,7 @@ void frmusers::saveuser()
         if (!password.isEmpty())
             form_->recordset().setField("password", auth::hashPassword(password.toStdString()));
         form_->save();
-        cmdbutton[0]->setFocus();
+        cmdbutton[recordbar::kNew]->setFocus();
     });
 }
 
@@ -209,7 +211,7 @@ void frmusers::canceluser()
 {
     common::runcommand(program_, this, [this] {
         form_->cancel();
-        cmdbutton[0]->setFocus();
+        cmdbutton[recordbar::kNew]->setFocus();
     });
 }
 

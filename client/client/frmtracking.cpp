@@ -42,17 +42,14 @@ using common::MessageIcon;
 
 namespace {
 
-constexpr std::size_t kNew = 0;
-constexpr std::size_t kSave = 1;
-constexpr std::size_t kCancel = 2;
-constexpr std::size_t kEdit = 5;
-constexpr std::size_t kFind = 8;
-constexpr std::size_t kExit = 9;
+using common::recordbar::kCancel;
+using common::recordbar::kEdit;
+using common::recordbar::kExit;
+using common::recordbar::kFind;
+using common::recordbar::kNew;
+using common::recordbar::kSave;
 constexpr int kInvoiceGridRow = 11;
 constexpr int kMainColumns = 8;
-
-// The fee and amount boxes of the six invoices, in the order they are checked.
-constexpr std::array<std::size_t, 12> kAmountBoxes{6, 7, 9, 10, 12, 13, 15, 16, 18, 19, 21, 22};
 
 const QString kTrackingRows = QStringLiteral("SELECT * FROM tracking ORDER BY tracking_ID");
 
@@ -116,7 +113,7 @@ public:
         w_.form_ = new common::RecordForm(
             w_, w_.program_,
             {w_.cmdbutton,
-             {3, 4, 6, 7},
+             common::kRecordBarMoves,
              w_.lblreccount,
              common::recordbarmasks(),
              {QStringLiteral("Record %1 of %2"), QStringLiteral("There are no records"),
@@ -240,7 +237,7 @@ private:
             w_.cmdbutton[i] = new QPushButton(QString::fromUtf8(captions[i]), &w_);
             w_.cmdbutton[i]->setAutoDefault(false);
             bar_->addWidget(w_.cmdbutton[i]);
-            if (i == 5)
+            if (i == kEdit)
                 bar_->addWidget(w_.lblreccount, 1, Qt::AlignCenter);
         }
         // Fixed, so that a new count does not lay the window out again; the record form
@@ -491,7 +488,7 @@ bool frmtracking::checknumbers()
 {
     const QString invalid = QStringLiteral("You have entered an invalid number");
     bool result = true;
-    for (const std::size_t box : kAmountBoxes) {
+    for (const std::size_t box : kCurrencyBoxes) {
         if (!isamountentry(boxtext(txtbox[box]))) {
             result = refusefield(txtbox[box], invalid);
             break;

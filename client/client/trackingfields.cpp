@@ -10,36 +10,8 @@ namespace vtr::client {
 
 namespace {
 
-constexpr Place main(int row, int column, int span = 1)
-{
-    return {Place::Main, row, column, span};
-}
-
-constexpr Place invoice(int row, int number)
-{
-    return {Place::Invoices, row, number};
-}
-
-constexpr BoxDef text(const char* caption, const char* column, const char* tag, int maxlength,
-                      Place place)
-{
-    return {caption, column, tag, maxlength, Display::Text, place};
-}
-
-constexpr std::array<BoxDef, 3> invoiceBoxes(int k, const char* invno, const char* fee,
-                                             const char* invamt)
-{
-    return {{{"Number", invno, "1", 15, Display::Text, invoice(1, k)},
-             {"Agreed Fee", fee, "1", 10, Display::Currency, invoice(2, k)},
-             {"Invoice Amount", invamt, "1", 10, Display::Currency, invoice(3, k)}}};
-}
-
-constexpr auto kInv1 = invoiceBoxes(1, "invno1", "fee1", "invamt1");
-constexpr auto kInv2 = invoiceBoxes(2, "invno2", "fee2", "invamt2");
-constexpr auto kInv3 = invoiceBoxes(3, "invno3", "fee3", "invamt3");
-constexpr auto kInv4 = invoiceBoxes(4, "invno4", "fee4", "invamt4");
-constexpr auto kInv5 = invoiceBoxes(5, "invno5", "fee5", "invamt5");
-constexpr auto kInv6 = invoiceBoxes(6, "invno6", "fee6", "invamt6");
+using detail::invoice;
+using detail::main;
 
 std::optional<double> takenumber(const QString& text)
 {
@@ -64,64 +36,6 @@ std::optional<int> takepart(const QString& part, int digits)
 }
 
 } // namespace
-
-const std::array<BoxDef, 28>& txtboxdefs()
-{
-    static const std::array<BoxDef, 28> defs{{
-        text("Reference", "reference", "2", 30, main(0, 0)),
-        text("Record", "tracking_id", "", 8, main(0, 6)),
-        text("ISBN", "ISBN", "1", 15, main(1, 2)),
-        text("Source Ref.", "supplierimgref", "1", 15, main(5, 4)),
-        {"Description", "description", "1", 200, Display::Text, main(6, 0, 7), true},
-        kInv1[0],
-        kInv1[1],
-        kInv1[2],
-        kInv2[0],
-        kInv2[1],
-        kInv2[2],
-        kInv3[0],
-        kInv3[1],
-        kInv3[2],
-        kInv4[0],
-        kInv4[1],
-        kInv4[2],
-        kInv5[0],
-        kInv5[1],
-        kInv5[2],
-        kInv6[0],
-        kInv6[1],
-        kInv6[2],
-        text("Delivery Note", "deliverynote", "1", 50, main(12, 0, 3)),
-        {"Number of Images", "noofimages", "2", 15, Display::Count, main(16, 6)},
-        text("Entitlement", "entitlement", "1", 30, main(8, 0)),
-        text("Permission", "permissionstatus", "1", 30, main(8, 2)),
-        text("Credit Line", "creditline", "1", 30, main(9, 0)),
-    }};
-    return defs;
-}
-
-const std::array<ListDef, 11>& cmbboxdefs()
-{
-    static const std::array<ListDef, 11> defs{{
-        {"Status", "status", "2", "SELECT status FROM trackingstatus order by status", main(0, 2)},
-        {"Publication", "publication", "2",
-         "SELECT publication FROM publication order by publication", main(1, 0)},
-        {"Administrator", "user", "2", "SELECT login FROM userinfo order by login", main(2, 0)},
-        {"Designer", "designer", "2", "SELECT designer FROM designer order by designer",
-         main(3, 0)},
-        {"Editor", "editor", "2", "SELECT editor FROM editor order by editor", main(4, 0)},
-        {"Roughs passed to", "roughsdesigner", "1", "SELECT passedto FROM passed order by passedto",
-         main(13, 4)},
-        {"Artwork passed to", "artworkdesigner", "1",
-         "SELECT passedto FROM passed order by passedto", main(14, 4)},
-        {"Images passed to", "imagedesigner", "1", "SELECT passedto FROM passed order by passedto",
-         main(15, 4)},
-        {"Rights", "rights", "2", "SELECT rights FROM rights order by rights", main(16, 0)},
-        {"Usage", "usage", "1", "SELECT usages FROM usages order by usages", main(7, 0)},
-        {"Webtype", "webtype", "1", "SELECT webtype FROM webtype order by webtype", main(7, 2)},
-    }};
-    return defs;
-}
 
 const std::array<DateDef, 22>& mskdatedefs()
 {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <span>
 
 class QPushButton;
@@ -11,6 +12,33 @@ class QPushButton;
 // cmdbutton[i]. The record bar is New, Save, Cancel, |<, <, Edit, >, >|, Find, Exit.
 
 namespace vtr::common {
+
+// Where each button of the ten-button record bar sits in a window's cmdbutton. A window may
+// give a place a command of its own (User Maintenance's Disable at kFind).
+namespace recordbar {
+inline constexpr std::size_t kNew = 0;
+inline constexpr std::size_t kSave = 1;
+inline constexpr std::size_t kCancel = 2;
+inline constexpr std::size_t kFirst = 3;
+inline constexpr std::size_t kPrevious = 4;
+inline constexpr std::size_t kEdit = 5;
+inline constexpr std::size_t kNext = 6;
+inline constexpr std::size_t kLast = 7;
+inline constexpr std::size_t kFind = 8;
+inline constexpr std::size_t kExit = 9;
+} // namespace recordbar
+
+// Indexes of the buttons that move to the first, previous, next and last record.
+struct MoveButtons
+{
+    std::size_t first;
+    std::size_t previous;
+    std::size_t next;
+    std::size_t last;
+};
+
+inline constexpr MoveButtons kRecordBarMoves{recordbar::kFirst, recordbar::kPrevious,
+                                             recordbar::kNext, recordbar::kLast};
 
 // While a new or existing record is being edited.
 inline const QString kEditingMask = QStringLiteral("0110000000");

@@ -34,15 +34,6 @@ struct CounterTexts
     QString adding;   // while a new record is being added
 };
 
-// Indexes of the buttons that move to the first, previous, next and last record.
-struct MoveButtons
-{
-    std::size_t first;
-    std::size_t previous;
-    std::size_t next;
-    std::size_t last;
-};
-
 // A window's button row over the records of one record set. The move buttons also answer
 // Ctrl+Home, Page Up, Page Down and Ctrl+End.
 struct RecordBar

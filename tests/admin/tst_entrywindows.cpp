@@ -4,6 +4,7 @@
 #include "admin/frmsource.h"
 
 #include "common/frmfind.h"
+#include "common/recordbar.h"
 
 #include "support/hover.h"
 
@@ -20,6 +21,7 @@
 using namespace vtr;
 using admin::frmagent;
 using admin::frmsource;
+using namespace common::recordbar;
 using test::AdminInstall;
 using test::ModalScript;
 
@@ -189,28 +191,28 @@ private slots:
         QTest::addColumn<bool>("agents");
         QTest::addColumn<bool>("empty");
         QTest::addColumn<int>("more");
-        QTest::addColumn<QList<int>>("presses");
+        QTest::addColumn<QList<std::size_t>>("presses");
         QTest::addColumn<QStringList>("states"); // before any press, then after each
         QTest::newRow("no sources; a cancelled first addition")
-            << false << true << 0 << QList<int>{0, 2}
+            << false << true << 0 << QList<std::size_t>{kNew, kCancel}
             << QStringList{"1000000001 There are no image sources set up",
                            kEditing + " Adding new a source",
                            "1000000001 There are no image sources set up"};
-        QTest::newRow("one source: Find is off too")
-            << false << false << 0 << QList<int>{} << QStringList{"1000010001 Source 1 of 1"};
+        QTest::newRow("one source: Find is off too") << false << false << 0 << QList<std::size_t>{}
+                                                     << QStringList{"1000010001 Source 1 of 1"};
         QTest::newRow("three sources, every move")
-            << false << false << 2 << QList<int>{6, 7, 4, 3}
+            << false << false << 2 << QList<std::size_t>{kNext, kLast, kPrevious, kFirst}
             << QStringList{"1000011111 Source 1 of 3", "1001111111 Source 2 of 3",
                            "1001110011 Source 3 of 3", "1001111111 Source 2 of 3",
                            "1000011111 Source 1 of 3"};
-        QTest::newRow("no agents") << true << true << 0 << QList<int>{0, 2}
+        QTest::newRow("no agents") << true << true << 0 << QList<std::size_t>{kNew, kCancel}
                                    << QStringList{"1000000001 There are no agents set up",
                                                   kEditing + " Adding new a agent",
                                                   "1000000001 There are no agents set up"};
         QTest::newRow("one agent")
-            << true << false << 0 << QList<int>{} << QStringList{"1000010001 Agent 1 of 1"};
+            << true << false << 0 << QList<std::size_t>{} << QStringList{"1000010001 Agent 1 of 1"};
         QTest::newRow("three agents, every move")
-            << true << false << 2 << QList<int>{7, 4, 6, 3}
+            << true << false << 2 << QList<std::size_t>{kLast, kPrevious, kNext, kFirst}
             << QStringList{"1000011111 Agent 1 of 3", "1001110011 Agent 3 of 3",
                            "1001111111 Agent 2 of 3", "1001110011 Agent 3 of 3",
                            "1000011111 Agent 1 of 3"};
@@ -221,12 +223,12 @@ private slots:
         QFETCH(bool, agents);
         QFETCH(bool, empty);
         QFETCH(int, more);
-        QFETCH(QList<int>, presses);
+        QFETCH(QList<std::size_t>, presses);
         QFETCH(QStringList, states);
         const auto run = [&](auto& desk) {
             QStringList seen{desk.state()};
-            for (int index : presses) {
-                desk.press(static_cast<std::size_t>(index));
+            for (const std::size_t index : presses) {
+                desk.press(index);
                 seen << desk.state();
             }
             QCOMPARE(seen, states);
@@ -571,16 +573,19 @@ private slots:
 
     void typingStopsAtTheBoxLengths()
     {
-        // Three of the agent's telephone boxes are one shorter than the column.
+        // Three of the agent's telephone boxes are one shorter than the column: all but the
+        // alternate fax.
         Desk<frmagent> agents(0);
         Desk<frmsource> sources(0);
         agents.press(0);
         sources.press(0);
         const QString digits = QStringLiteral("01234567890123456789");
-        for (const std::size_t phone : {6, 7, 8, 9}) {
+        const auto phones = agents.window->phoneboxes();
+        QCOMPARE(sources.window->phoneboxes(), phones);
+        for (const std::size_t phone : phones) {
             QTest::keyClicks(agents.window->txtbox[phone], digits);
             QTest::keyClicks(sources.window->txtbox[phone], digits);
-            QCOMPARE(agents.box(phone).size(), phone == 9 ? 15 : 14);
+            QCOMPARE(agents.box(phone).size(), phone == phones.back() ? 15 : 14);
             QCOMPARE(sources.box(phone).size(), 15);
         }
         QTest::keyClicks(sources.window->txtbox[0], digits + digits + digits);

@@ -2,6 +2,8 @@
 
 #include "admin/frmusers.h"
 
+#include "common/recordbar.h"
+
 #include "auth/password.h"
 
 #include <QLabel>
@@ -12,6 +14,7 @@
 
 using namespace vtr;
 using admin::frmusers;
+using namespace common::recordbar;
 using test::AdminInstall;
 
 namespace {
@@ -85,14 +88,14 @@ private slots:
     void masksAndCountersFollowThePosition_data()
     {
         QTest::addColumn<int>("accounts");
-        QTest::addColumn<QList<int>>("presses");
+        QTest::addColumn<QList<std::size_t>>("presses");
         QTest::addColumn<QStringList>("states"); // "mask counter", first before any press
-        QTest::newRow("no users") << 0 << QList<int>{}
+        QTest::newRow("no users") << 0 << QList<std::size_t>{}
                                   << QStringList{"1000000001 There are no users set up"};
         QTest::newRow("one user: Disable stays on")
-            << 1 << QList<int>{} << QStringList{"1000010011 User 1 of 1"};
+            << 1 << QList<std::size_t>{} << QStringList{"1000010011 User 1 of 1"};
         QTest::newRow("three users, every move")
-            << 3 << QList<int>{6, 7, 4, 3}
+            << 3 << QList<std::size_t>{kNext, kLast, kPrevious, kFirst}
             << QStringList{"1000011111 User 1 of 3", "1001111111 User 2 of 3",
                            "1001110011 User 3 of 3", "1001111111 User 2 of 3",
                            "1000011111 User 1 of 3"};
@@ -101,15 +104,15 @@ private slots:
     void masksAndCountersFollowThePosition()
     {
         QFETCH(int, accounts);
-        QFETCH(QList<int>, presses);
+        QFETCH(QList<std::size_t>, presses);
         QFETCH(QStringList, states);
         QStringList logins;
         for (int i = 1; i <= accounts; ++i)
             logins << QStringLiteral("user%1").arg(i);
         Desk desk(logins);
         QStringList seen{desk.mask() + " " + desk.counter()};
-        for (int index : presses) {
-            desk.window->cmdbutton[static_cast<std::size_t>(index)]->click();
+        for (const std::size_t index : presses) {
+            desk.window->cmdbutton[index]->click();
             seen << desk.mask() + " " + desk.counter();
         }
         QCOMPARE(seen, states);

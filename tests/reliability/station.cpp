@@ -13,9 +13,11 @@
 
 #include "client/frmtracking.h"
 #include "client/listfield.h"
+#include "client/trackingfields.h"
 #include "client/trackingrecord.h"
 
 #include "common/program.h"
+#include "common/recordbar.h"
 
 #include "support/scriptedplatform.h"
 
@@ -32,12 +34,12 @@ using namespace vtr;
 
 namespace {
 
-constexpr std::size_t kNew = 0;
-constexpr std::size_t kSave = 1;
-constexpr std::size_t kEdit = 5;
-constexpr std::size_t kReference = 0;
-constexpr std::size_t kNumber = 1;
-constexpr std::size_t kNoOfImages = 24;
+using client::kNoOfImages;
+using client::kRecord;
+using client::kReference;
+using common::recordbar::kEdit;
+using common::recordbar::kNew;
+using common::recordbar::kSave;
 
 void waitfor(const QString& file)
 {
@@ -57,7 +59,7 @@ bool browsing(const client::frmtracking& window)
 
 std::string shownnumber(const client::frmtracking& window)
 {
-    return linebox(window, kNumber).text().toStdString();
+    return linebox(window, kRecord).text().toStdString();
 }
 
 // New, the required boxes filled with the first entry of each list, Save.
