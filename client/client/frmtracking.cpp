@@ -30,6 +30,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -95,6 +98,35 @@ int orderof(const Place& place)
         return kInvoiceGridRow * 100 + place.column * 10 + place.row;
     return place.row * 100 + place.column;
 }
+
+// Below its natural width the button narrows as far as its caption, so that the record bar
+// fits a small screen whole.
+void narrowtocaption(QPushButton& button)
+{
+    const QStyle& style = *button.style();
+    const int caption = button.fontMetrics().horizontalAdvance(button.text().remove(u'&'));
+    button.setMinimumWidth(caption + 2 * (style.pixelMetric(QStyle::PM_ButtonMargin) +
+                                          style.pixelMetric(QStyle::PM_DefaultFrameWidth)));
+    button.setSizePolicy(QSizePolicy::Preferred, button.sizePolicy().verticalPolicy());
+}
+
+// The scrolled fields. It asks for the room to show them all, where a scroll area would ask
+// for a fixed share of the font's size.
+class FieldArea : public QScrollArea
+{
+public:
+    explicit FieldArea(QWidget* parent) : QScrollArea(parent)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame, frame);
+    }
+};
 
 } // namespace
 
@@ -236,19 +268,23 @@ private:
         for (std::size_t i = 0; i < captions.size(); ++i) {
             w_.cmdbutton[i] = new QPushButton(QString::fromUtf8(captions[i]), &w_);
             w_.cmdbutton[i]->setAutoDefault(false);
+            narrowtocaption(*w_.cmdbutton[i]);
             bar_->addWidget(w_.cmdbutton[i]);
             if (i == kEdit)
                 bar_->addWidget(w_.lblreccount, 1, Qt::AlignCenter);
         }
-        // Fixed, so that a new count does not lay the window out again; the record form
-        // widens it when a text needs more room.
         w_.lblreccount->setAlignment(Qt::AlignCenter);
-        w_.lblreccount->setFixedSize(w_.lblreccount->sizeHint());
     }
 
     // Children in data-entry order: the field routines visit them so, and Tab follows it.
     void arrange()
     {
+        auto* fields = new QWidget;
+        fields->setLayout(grid_);
+        // Never given less than it asks for: the area scrolls instead.
+        fields->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+        auto* area = new FieldArea(&w_);
+        area->setWidget(fields);
         std::stable_sort(placed_.begin(), placed_.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         QWidget* previous = nullptr;
@@ -266,8 +302,13 @@ private:
             previous = button;
         }
         auto* layout = new QVBoxLayout(&w_);
-        layout->addLayout(grid_);
+        layout->addWidget(area);
         layout->addLayout(bar_);
+        // Whatever moves the focus (Tab, a refused field), the control gets into view.
+        connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
+            if (now != nullptr && area->widget()->isAncestorOf(now))
+                area->ensureWidgetVisible(now);
+        });
     }
 
     frmtracking& w_;
@@ -284,6 +325,7 @@ frmtracking::frmtracking(common::Program& program, QWidget* parent)
     setWindowTitle(QStringLiteral("Vantrel"));
     setModal(false);
     Builder(*this).build();
+    resize(sizeHint().boundedTo(screen()->availableGeometry().size()));
     connect(form_, &common::RecordForm::positionshown, this, &frmtracking::showbrowsing);
     connect(cmdbutton[kNew], &QPushButton::clicked, this, &frmtracking::newrecord);
     connect(cmdbutton[kSave], &QPushButton::clicked, this, &frmtracking::saverecord);

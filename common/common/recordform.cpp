@@ -20,6 +20,7 @@ namespace vtr::common {
 RecordForm::RecordForm(QWidget& window, const Program& program, RecordBar bar)
     : QObject(&window), window_(window), program_(program), bar_(std::move(bar))
 {
+    fitcounter();
     connectmove(bar_.moves.first, &db::Recordset::moveFirst, QKeySequence(Qt::CTRL | Qt::Key_Home),
                 QStringLiteral("First record"));
     connectmove(bar_.moves.previous, &db::Recordset::movePrevious, QKeySequence(Qt::Key_PageUp),
@@ -51,23 +52,15 @@ QString boxtext(const QWidget& box)
     return static_cast<const QLineEdit&>(box).text();
 }
 
-bool evendigits(const QFontMetrics& metrics)
+// The digit the font draws widest.
+QChar widestdigit(const QFontMetrics& metrics)
 {
-    const int zero = metrics.horizontalAdvance(QLatin1Char('0'));
-    for (char digit = '1'; digit <= '9'; ++digit) {
-        if (metrics.horizontalAdvance(QLatin1Char(digit)) != zero)
-            return false;
+    QChar widest = u'0';
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit) {
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar(digit);
     }
-    return true;
-}
-
-QString digitsaszero(QString text)
-{
-    for (QChar& c : text) {
-        if (c >= u'0' && c <= u'9')
-            c = u'0';
-    }
-    return text;
+    return widest;
 }
 
 void setboxtext(QWidget& box, const QString& text)
@@ -151,26 +144,26 @@ void RecordForm::showposition()
     const int position = rs_->absolutePosition();
     const int count = rs_->recordCount();
     setbuttons(bar_.cmdbutton, bar_.masks.browsing(position, count));
-    showcounter(count == 0 ? bar_.texts.empty : bar_.texts.position.arg(position).arg(count));
+    bar_.counter->setText(count == 0 ? bar_.texts.empty
+                                     : bar_.texts.position.arg(position).arg(count));
     emit positionshown();
 }
 
-void RecordForm::showcounter(const QString& text)
+void RecordForm::fitcounter()
 {
+    // As many digits as a record number has: no desk keeps more records than that.
+    constexpr int kDigits = 8;
     QLabel& counter = *bar_.counter;
-    counter.setText(text);
-    if (counter.minimumSize() != counter.maximumSize())
-        return;
-    // Measuring a text lays it out, which costs a move more than all else it does here.
-    if (counter.font() != measured_.font)
-        measured_ = {counter.font(), evendigits(counter.fontMetrics()), {}};
-    QString shape = measured_.evendigits ? digitsaszero(text) : text;
-    if (shape == measured_.shape)
-        return;
-    measured_.shape = std::move(shape);
-    const QSize needed = counter.sizeHint().expandedTo(counter.minimumSize());
-    if (needed != counter.minimumSize())
-        counter.setFixedSize(needed);
+    const QString number(kDigits, widestdigit(counter.fontMetrics()));
+    QSize size;
+    for (const QString& text :
+         {bar_.texts.empty, bar_.texts.adding, bar_.texts.position.arg(number, number)}) {
+        counter.setText(text);
+        size = size.expandedTo(counter.sizeHint());
+    }
+    counter.clear();
+    // Fixed both ways, a new text does not even ask the window to lay itself out again.
+    counter.setFixedSize(size);
 }
 
 void RecordForm::unlock(State state)
@@ -188,7 +181,7 @@ void RecordForm::addnew(const Fields& initial)
         rs_->setField(column, value);
     fill();
     unlock(State::Adding);
-    showcounter(bar_.texts.adding);
+    bar_.counter->setText(bar_.texts.adding);
 }
 
 void RecordForm::edit(std::initializer_list<QWidget*> fixed)

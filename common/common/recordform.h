@@ -4,12 +4,10 @@
 
 #include "db/recordset.h"
 
-#include <QFont>
 #include <QObject>
 #include <QString>
 
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -40,8 +38,8 @@ struct RecordBar
 {
     std::span<QPushButton* const> cmdbutton;
     MoveButtons moves;
-    // A counter the window gives a fixed size only grows, to fit a wider text: one that
-    // fits each text anew lays the whole window out again on every move.
+    // Given the width of the longest text it can show, so that no new text lays the window
+    // out again or moves the buttons beside it.
     QLabel* counter;
     RecordMasks masks;
     CounterTexts texts;
@@ -116,7 +114,7 @@ private:
     void connectmove(std::size_t index, void (db::Recordset::*step)(), const QKeySequence& key,
                      const QString& what);
     void fill();
-    void showcounter(const QString& text);
+    void fitcounter();
     void unlock(State state);
 
     QWidget& window_;
@@ -136,15 +134,6 @@ private:
         db::Value typed() const;
     };
     std::vector<Binding> bound_;
-    // The counter text last measured, its digits as "0" when the font draws all digits as
-    // wide: a text of the same shape in the same font needs no more room than it did.
-    struct CounterShape
-    {
-        std::optional<QFont> font;
-        bool evendigits = false;
-        QString shape;
-    };
-    CounterShape measured_;
     State state_ = State::Browsing;
     bool fieldslocked_ = false; // the window's fields are read-only in the browsing colour
 };

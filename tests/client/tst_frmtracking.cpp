@@ -30,7 +30,13 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QTest>
+
+#include <tuple>
 
 using namespace vtr;
 using client::frmtracking;
@@ -753,24 +759,80 @@ private slots:
         }
     }
 
-    // The counter keeps its size between moves, but widens when the numbers gain a digit.
-    void counterWidensForMoreDigits()
+    // The counter has room for its longest text from the start, so no text it shows moves the
+    // buttons or widens the window.
+    void counterLeavesTheLayoutAlone()
     {
         TrackingDesk desk;
-        for (int id = 10001; id <= 10009; ++id)
+        desk.execute("BEGIN");
+        for (int id = 10001; id <= 10300; ++id)
             desk.addRecord(id);
+        desk.execute("COMMIT");
         frmtracking& window = desk.open();
-        press(window, Last);
-        QCOMPARE(window.lblreccount->text(), QStringLiteral("Record 9 of 9"));
-        desk.addRecord(10010);
+        const auto layout = [&window] {
+            QApplication::processEvents();
+            return std::tuple{window.size(), window.cmdbutton[Exit]->geometry(),
+                              window.cmdbutton[Next]->geometry()};
+        };
+        const auto first = layout();
+        QCOMPARE(window.lblreccount->text(), QStringLiteral("Record 1 of 300"));
         {
-            const auto answer = chooseInFind({});
+            const auto answer = chooseInFind(QStringLiteral("PD/10250"));
             press(window, Find);
             QVERIFY(answer->answered());
         }
-        press(window, Last);
-        QCOMPARE(window.lblreccount->text(), QStringLiteral("Record 10 of 10"));
-        QVERIFY(window.lblreccount->width() >= window.lblreccount->sizeHint().width());
+        QCOMPARE(window.lblreccount->text(), QStringLiteral("Record 250 of 300"));
+        QVERIFY(layout() == first);
+        press(window, New);
+        QCOMPARE(window.lblreccount->text(), QStringLiteral("Adding a new record"));
+        QVERIFY(layout() == first);
+    }
+
+    // Made smaller than its fields need, the window scrolls them instead of crushing them, and
+    // Tab brings each control into view; the buttons stay in sight.
+    void smallWindowScrollsItsFields()
+    {
+        TrackingDesk desk;
+        desk.addRecord(10001);
+        frmtracking& window = desk.open();
+        const QRect screen = window.screen()->availableGeometry();
+        QVERIFY(window.width() <= screen.width() && window.height() <= screen.height());
+        window.resize(800, 560);
+        QApplication::processEvents();
+        QVERIFY(window.width() <= 800 && window.height() <= 560);
+        auto* area = window.findChild<QScrollArea*>();
+        QVERIFY(area != nullptr);
+        for (QPushButton* button :
+             {window.cmdbutton[Save], window.cmdbutton[Edit], window.cmdbutton[Exit]}) {
+            QVERIFY(!area->isAncestorOf(button));
+            QVERIFY(!button->visibleRegion().isEmpty());
+            QVERIFY(button->width() >=
+                    button->fontMetrics().horizontalAdvance(button->text().remove(u'&')));
+        }
+        const QList<QWidget*> controls =
+            area->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        QVERIFY(controls.size() > 100);
+        for (QWidget* control : controls) {
+            // The source picker's ".." is held narrower than a button would be, on purpose.
+            const QSize least = control->minimumSizeHint().boundedTo(control->maximumSize());
+            QVERIFY2(control->size() == control->size().expandedTo(least),
+                     control->metaObject()->className());
+            area->ensureWidgetVisible(control);
+            QVERIFY(!control->visibleRegion().isEmpty());
+        }
+
+        press(window, New);
+        QCOMPARE(QApplication::focusWidget(), window.txtbox[client::kReference]);
+        QSet<QWidget*> reached;
+        while (!reached.contains(QApplication::focusWidget()) &&
+               area->isAncestorOf(QApplication::focusWidget())) {
+            QWidget* focused = QApplication::focusWidget();
+            reached.insert(focused);
+            QVERIFY(!focused->visibleRegion().isEmpty());
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        QVERIFY(reached.contains(window.mskdate.back()));
+        QVERIFY(area->verticalScrollBar()->value() > 0);
     }
 
     // A value is read from its start; one too long for its box is the box's tooltip. After a
