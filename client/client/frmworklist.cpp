@@ -9,8 +9,9 @@
 #include "common/program.h"
 #include "common/waitcursor.h"
 
+#include "client/runreport.h"
 #include "report/report.h"
-#include "report/viewer.h"
+#include "reportviewer/viewer.h"
 #include "values/stored.h"
 #include "values/text.h"
 
@@ -108,12 +109,19 @@ QPushButton* plainbutton(const QString& caption, QWidget* parent)
 } // namespace
 
 frmworklist::frmworklist(common::Program& program, QWidget* parent)
-    : frmworklist(program, report::standardViewerDialogs(), parent)
+    : frmworklist(program, reportdialogs(program), nullptr, parent)
 {
 }
 
 frmworklist::frmworklist(common::Program& program, report::ViewerDialogs& dialogs, QWidget* parent)
-    : QDialog(parent), program_(program), dialogs_(dialogs)
+    : frmworklist(program, nullptr, &dialogs, parent)
+{
+}
+
+frmworklist::frmworklist(common::Program& program, std::unique_ptr<report::ViewerDialogs> owned,
+                         report::ViewerDialogs* dialogs, QWidget* parent)
+    : QDialog(parent), program_(program), owneddialogs_(std::move(owned)),
+      dialogs_(dialogs != nullptr ? *dialogs : *owneddialogs_)
 {
     setWindowTitle(QStringLiteral("Work List"));
     setModal(false);

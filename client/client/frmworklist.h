@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -95,7 +97,12 @@ private:
     void exportcsv();
     void exitwindow();
 
+    frmworklist(common::Program& program, std::unique_ptr<report::ViewerDialogs> owned,
+                report::ViewerDialogs* dialogs, QWidget* parent);
+
     common::Program& program_;
+    std::unique_ptr<report::ViewerDialogs>
+        owneddialogs_; // the program's, unless a test gives its own
     report::ViewerDialogs& dialogs_;
     WorkListModel* model_ = nullptr;
     QTimer* typing_ = nullptr;

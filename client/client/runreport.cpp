@@ -81,9 +81,14 @@ common::Message reportfailure(const std::exception& error)
 
 } // namespace
 
+std::unique_ptr<report::ViewerDialogs> reportdialogs(const common::Program& program)
+{
+    return std::make_unique<ClientViewerDialogs>(program);
+}
+
 frmprintreport::frmprintreport(const common::Program& program, report::Report report,
                                QWidget* parent)
-    : QDialog(parent, Qt::Window), dialogs_(std::make_unique<ClientViewerDialogs>(program))
+    : QDialog(parent, Qt::Window), dialogs_(reportdialogs(program))
 {
     setWindowTitle(QStringLiteral("."));
     setModal(true);

@@ -37,6 +37,10 @@ private:
     std::unique_ptr<report::ViewerDialogs> dialogs_;
 };
 
+// The file and print dialogs of every report window, its failures shown through the
+// program's message boxes.
+std::unique_ptr<report::ViewerDialogs> reportdialogs(const common::Program& program);
+
 // The report file `filename` in the program's folder.
 std::filesystem::path reportfile(const common::Program& program, const QString& filename);
 

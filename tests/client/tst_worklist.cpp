@@ -6,7 +6,7 @@
 #include "client/trackingfields.h"
 #include "client/worklistmodel.h"
 
-#include "report/viewer.h"
+#include "reportviewer/viewer.h"
 #include "support/files.h"
 
 #include <QApplication>
@@ -78,9 +78,15 @@ struct ListDesk : TrackingDesk
         addRecord(10005, {{"reference", "PD/Rooks"}});
     }
 
-    frmworklist& openList(report::ViewerDialogs& dialogs = report::standardViewerDialogs())
+    frmworklist& openList() { return shown(std::make_unique<frmworklist>(program)); }
+    frmworklist& openList(report::ViewerDialogs& dialogs)
     {
-        list = std::make_unique<frmworklist>(program, dialogs);
+        return shown(std::make_unique<frmworklist>(program, dialogs));
+    }
+
+    frmworklist& shown(std::unique_ptr<frmworklist> opened)
+    {
+        list = std::move(opened);
         list->show();
         QCoreApplication::processEvents();
         list->activateWindow();
