@@ -1,6 +1,8 @@
 #include "db/connection.h"
 #include "db/key.h"
 #include "schema/createdatabase.h"
+#include "support/command.h"
+#include "support/files.h"
 #include "support/tempdatabase.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 
 using namespace vtr;
 using db::ErrorKind;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -149,6 +152,61 @@ TEST(Connection, ValuesAreBoundNeverPasted)
     EXPECT_EQ(
         connection.scalar("SELECT designer FROM designer WHERE designer = ?", {hostile}).toText(),
         hostile);
+}
+
+TEST(Connection, TextComparesLetterCaseAsideForEveryLetter)
+{
+    const test::TempDatabase database;
+    const db::Connection connection = database.open();
+    struct Case
+    {
+        std::string_view a;
+        std::string_view b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"École", "école", true},
+        {"ZOË O'BRIEN", "Zoë O'Brien", true},
+        {"STRASSE", "STRAßE", false}, // a different letter, for ICU as for the server
+        {"Ecole", "École", false},    // accents count
+        {"Zoe", "Zoë", false},
+        {"a\0c"sv, "a\0b"sv, false}, // compared to the end, past a zero character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + std::string(c.b));
+        EXPECT_EQ(
+            connection
+                .scalar("SELECT ? = ? COLLATE vtr_nocase", {std::string(c.a), std::string(c.b)})
+                .toInt(),
+            c.same);
+    }
+    connection.executeScript("INSERT INTO designer VALUES ('Zoë'), ('Vance'), ('Ünal'), "
+                             "('tanaka'), ('Ölmez'), ('adams'), ('Baker')");
+    std::string order;
+    for (const db::Row& row :
+         connection.query("SELECT designer FROM designer ORDER BY designer COLLATE vtr_nocase"))
+        order += row.front().toText() + " ";
+    EXPECT_EQ(order, "adams Baker Ölmez tanaka Ünal Vance Zoë ");
+}
+
+TEST(Connection, FileStaysReadableByThePlainShell)
+{
+    if (test::runCommand("command -v sqlcipher").status != 0)
+        GTEST_SKIP() << "the sqlcipher shell is not installed; install the sqlcipher package";
+    const test::TempDatabase database;
+    {
+        const db::Connection connection = database.open();
+        connection.execute("INSERT INTO designer VALUES (?)", {"Ünal"});
+        connection.execute("INSERT INTO designer VALUES (?)", {"école"});
+    }
+    const auto script = database.folder() / "shell.sql";
+    test::writeBytes(script, "PRAGMA key = '" + test::kTestKey +
+                                 "';\nPRAGMA cipher_page_size = 4096;\nPRAGMA integrity_check;\n"
+                                 "SELECT designer FROM designer ORDER BY designer;\n");
+    const test::CommandRun run = test::runCommand("sqlcipher -batch '" + database.file().string() +
+                                                  "' < '" + script.string() + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "ok\nÜnal\nécole\n");
 }
 
 TEST(Transaction, RollsBackUnlessCommitted)

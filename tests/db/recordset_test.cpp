@@ -2,6 +2,7 @@
 #include "support/tempdatabase.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace vtr;
 using db::Recordset;
@@ -115,6 +116,39 @@ TEST_F(RecordsetTest, FindSearchesForwardFromTheCurrentRow)
     rs.moveFirst();
     EXPECT_TRUE(rs.find("login", "ann"));
     EXPECT_EQ(rs.absolutePosition(), 1);
+}
+
+TEST_F(RecordsetTest, FindStaysWithinTheRecordSetsOwnRowsAndPreparesOnce)
+{
+    // ann comes first in the table and matches, but the record set's filter leaves her out.
+    other.execute("UPDATE userinfo SET status = 1 WHERE login = 'ann'");
+    other.execute("UPDATE userinfo SET last_name = 'Ærø' WHERE login IN ('ann', 'cat', 'eve')");
+    Recordset rs =
+        Recordset::open(connection, "SELECT * FROM userinfo WHERE status = ? ORDER BY login", {0});
+    const auto statements = [&] {
+        int count = 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(connection.handle(), nullptr); s != nullptr;
+             s = sqlite3_next_stmt(connection.handle(), s))
+            ++count;
+        return count;
+    };
+
+    const int prepared = statements() + 1; // the find's own, kept for the next find
+    EXPECT_TRUE(rs.find("last_name", "æRØ"));
+    EXPECT_EQ(login(rs), "cat");
+    EXPECT_EQ(statements(), prepared);
+    rs.moveNext();
+    EXPECT_TRUE(rs.find("last_name", "ÆRØ"));
+    EXPECT_EQ(login(rs), "eve");
+    rs.moveNext();
+    EXPECT_FALSE(rs.find("last_name", "ærø"));
+    EXPECT_TRUE(rs.eof());
+    EXPECT_EQ(statements(), prepared);
+    // A row the record set's filter lets in after it was opened is not one of its rows.
+    other.execute("UPDATE userinfo SET status = 0 WHERE login = 'ann'");
+    rs.moveFirst();
+    EXPECT_TRUE(rs.find("last_name", "Ærø"));
+    EXPECT_EQ(login(rs), "cat");
 }
 
 TEST_F(RecordsetTest, CloneKeepsItsOwnPosition)

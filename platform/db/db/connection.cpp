@@ -1,5 +1,6 @@
 #include "db/connection.h"
 
+#include "db/collation.h"
 #include "db/filedescriptor.h"
 #include "db/filemode.h"
 #include "db/fold.h"
@@ -144,6 +145,11 @@ void Statement::reset()
     sqlite3_clear_bindings(stmt_);
 }
 
+int Statement::parameterCount() const
+{
+    return sqlite3_bind_parameter_count(stmt_);
+}
+
 int Statement::columnCount() const
 {
     return sqlite3_column_count(stmt_);
@@ -232,6 +238,7 @@ Connection Connection::openRaw(const std::filesystem::path& file, int flags, Ope
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     registerFolding(db);
+    addTextCollation(db);
     return connection;
 }
 

@@ -35,6 +35,7 @@ public:
     // Clears the result and the bindings for another run.
     void reset();
 
+    int parameterCount() const;
     int columnCount() const;
     std::string columnName(int index) const;
     Value column(int index) const;

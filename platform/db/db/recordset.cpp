@@ -3,16 +3,45 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
+#include <map>
 #include <unordered_map>
 
 namespace vtr::db {
+
+namespace {
+
+// A-Z only, whatever the program's locale: for the names and key words of our own SQL.
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    for (char& ch : out)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+    return out;
+}
+
+// Leaves a statement ready for its next run, bindings cleared, however the run ends.
+class ResetAfterUse
+{
+public:
+    explicit ResetAfterUse(Statement& statement) : statement_(statement) {}
+    ResetAfterUse(const ResetAfterUse&) = delete;
+    ResetAfterUse& operator=(const ResetAfterUse&) = delete;
+    ~ResetAfterUse() { statement_.reset(); }
+
+private:
+    Statement& statement_;
+};
+
+} // namespace
 
 struct Recordset::Shared
 {
     const Connection* connection = nullptr;
     std::string table;
     std::string columnsText;
-    std::string tail; // WHERE / ORDER BY part, as given
+    std::string tail;   // WHERE / ORDER BY part, as given
+    std::string filter; // the condition of its WHERE, or empty
     Params params;
     std::vector<std::string> columns;
     // Lower-cased names: windows look columns up by name on every move.
@@ -21,6 +50,8 @@ struct Recordset::Shared
     std::deque<std::int64_t> keys;
     std::unordered_map<std::int64_t, int> indexOfKey; // built on first find
     std::optional<Statement> fetchStatement;
+    // One per column searched, and per null or value sought: windows find again and again.
+    std::map<std::string, Statement> findStatements;
 
     void takeKeys()
     {
@@ -30,6 +61,22 @@ struct Recordset::Shared
         while (statement.step())
             keys.push_back(statement.columnInt(0));
         indexOfKey.clear();
+    }
+
+    // The record set's own rows whose column equals the value last bound, letter case aside
+    // for every letter; the record set's parameters come first.
+    Statement& findStatement(std::string_view column, bool null)
+    {
+        const std::string key = lowered(column) + (null ? " null" : "");
+        auto found = findStatements.find(key);
+        if (found != findStatements.end())
+            return found->second;
+        const std::string test = null ? " IS NULL" : " = ? COLLATE vtr_nocase";
+        const std::string where = filter.empty() ? "" : "(" + filter + ") AND ";
+        return findStatements
+            .emplace(key, connection->prepare("SELECT rowid FROM " + table + " WHERE " + where +
+                                              quoteName(column) + test))
+            .first->second;
     }
 
     int indexOf(std::int64_t key)
@@ -51,16 +98,20 @@ struct ParsedSelect
     std::string columns;
     std::string table;
     std::string tail;
+    std::string filter;
 };
 
-// A-Z only, as the engine's NOCASE folds, whatever the program's locale.
-std::string lowered(std::string_view text)
+// The condition of a tail's WHERE, without its ORDER BY.
+std::string filterOf(const std::string& tail)
 {
-    std::string out(text);
-    for (char& ch : out)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    return out;
+    const std::string lower = lowered(tail);
+    const std::size_t where = lower.find("where ");
+    if (where == std::string::npos)
+        return {};
+    const std::size_t order = lower.rfind(" order ");
+    const std::size_t start = where + 6;
+    return tail.substr(start, order == std::string::npos || order < start ? std::string::npos
+                                                                          : order - start);
 }
 
 bool isNameChar(char ch)
@@ -98,16 +149,7 @@ ParsedSelect parseSelect(std::string_view sql)
     if (tableEnd == tableStart || !tailOk)
         throw refuse();
     return {std::string(sql.substr(select + 7, from - select - 7)),
-            std::string(sql.substr(tableStart, tableEnd - tableStart)), tail};
-}
-
-// The engine's NOCASE stops comparing at a zero character, so it takes "a\0c" for "a\0b".
-// A text the engine matched with a text is confirmed over its whole length, letter case
-// aside; a match that is not text with text stands.
-bool sameText(const Value& stored, const Value& sought)
-{
-    return !stored.isText() || !sought.isText() ||
-           lowered(stored.toText()) == lowered(sought.toText());
+            std::string(sql.substr(tableStart, tableEnd - tableStart)), tail, filterOf(tail)};
 }
 
 } // namespace
@@ -125,6 +167,7 @@ Recordset Recordset::open(const Connection& connection, std::string_view sql, Pa
     shared->table = parsed.table;
     shared->columnsText = parsed.columns;
     shared->tail = parsed.tail;
+    shared->filter = parsed.filter;
     shared->params = std::move(params);
     shared->fetchStatement.emplace(connection.prepare("SELECT " + parsed.columns + " FROM " +
                                                       parsed.table + " WHERE rowid = ?"));
@@ -231,17 +274,14 @@ bool Recordset::isDeleted() const
 
 bool Recordset::find(std::string_view column, const Value& value)
 {
-    const int start = std::max(index_, 0);
-    const std::string test = value.isNull() ? " IS NULL" : " = ?";
-    Statement statement =
-        shared_->connection->prepare("SELECT rowid, " + quoteName(column) + " FROM " +
-                                     shared_->table + " WHERE " + quoteName(column) + test);
+    Statement& statement = shared_->findStatement(column, value.isNull());
+    const ResetAfterUse reset(statement);
+    statement.bindAll(shared_->params);
     if (!value.isNull())
-        statement.bind(1, value);
+        statement.bind(statement.parameterCount(), value);
+    const int start = std::max(index_, 0);
     int best = -1;
     while (statement.step()) {
-        if (!sameText(statement.column(1), value))
-            continue;
         const int index = shared_->indexOf(statement.columnInt(0));
         if (index >= start && (best < 0 || index < best))
             best = index;

@@ -42,8 +42,9 @@ public:
     void movePrevious();
     void moveLast();
 
-    // Moves to the first row from the current one onwards whose column equals `value` (text
-    // compares as the column does: without regard to letter case). EOF when there is none.
+    // Moves to the first of the record set's own rows, from the current one onwards, whose
+    // column equals `value` (text compares letter case aside, for every letter). EOF when
+    // there is none.
     bool find(std::string_view column, const Value& value);
 
     const std::vector<std::string>& columnNames() const;
