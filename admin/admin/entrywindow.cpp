@@ -211,12 +211,13 @@ bool EntryWindow::valid()
         return false;
     const QString name = line(kName)->text();
     if (form_->state() == common::RecordForm::State::Adding) {
-        // Names compare without regard to letter case, as the column does.
-        const bool used = program_.dbconn
-                              .scalar("SELECT count(*) FROM " + form_->recordset().table() +
-                                          " WHERE " + db::quoteName(namecolumn_) + " = ?",
-                                      {name.toStdString()})
-                              .toInt() > 0;
+        // Names compare letter case aside, for every letter.
+        const bool used =
+            program_.dbconn
+                .scalar("SELECT count(*) FROM " + form_->recordset().table() + " WHERE " +
+                            db::quoteName(namecolumn_) + " = ? COLLATE vtr_nocase",
+                        {name.toStdString()})
+                .toInt() > 0;
         if (used)
             return refuse(
                 kName,

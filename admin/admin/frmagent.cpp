@@ -36,7 +36,7 @@ EntryKind agents()
             {QStringLiteral("Agent %1 of %2"), QStringLiteral("There are no agents set up"),
              QStringLiteral("Adding new a agent")},
             QStringLiteral("Please enter an agent to find"),
-            QStringLiteral("Select company From agent order by company"),
+            QStringLiteral("Select company From agent order by company COLLATE vtr_nocase"),
             common::RecordForm::AfterSave::KeepRecords};
 }
 

@@ -31,17 +31,26 @@ const common::CounterTexts kCounter{QStringLiteral("Record %1 of %2"),
 const std::array<LookupList, 10>& lookuplists()
 {
     static const std::array<LookupList, 10> lists{{
-        {"Target Entry", "Target", "45", "SELECT target FROM targetranges ORDER BY target"},
-        {"Designer Entry", "Designer", "30", "SELECT designer FROM designer ORDER BY designer"},
-        {"Editor Entry", "Editor", "30", "SELECT editor FROM editor ORDER BY editor"},
-        {"Graphic Type Entry", "Type", "30", "SELECT type FROM graphictype ORDER BY type"},
-        {"Passed to Entry", "Passed to", "30", "SELECT passedto FROM passed ORDER BY passedto"},
+        {"Target Entry", "Target", "45",
+         "SELECT target FROM targetranges ORDER BY target COLLATE vtr_nocase"},
+        {"Designer Entry", "Designer", "30",
+         "SELECT designer FROM designer ORDER BY designer COLLATE vtr_nocase"},
+        {"Editor Entry", "Editor", "30",
+         "SELECT editor FROM editor ORDER BY editor COLLATE vtr_nocase"},
+        {"Graphic Type Entry", "Type", "30",
+         "SELECT type FROM graphictype ORDER BY type COLLATE vtr_nocase"},
+        {"Passed to Entry", "Passed to", "30",
+         "SELECT passedto FROM passed ORDER BY passedto COLLATE vtr_nocase"},
         {"Publication Entry", "Publication", "45",
-         "SELECT publication FROM publication ORDER BY publication"},
-        {"Status Entry", "Status", "25", "SELECT status FROM trackingstatus ORDER BY status"},
-        {"Rights Entry", "Rights", "45", "SELECT rights FROM rights ORDER BY rights"},
-        {"Usage Entry", "Usage", "30", "SELECT usages FROM usages ORDER BY usages"},
-        {"Web Type Entry", "Webtype", "30", "SELECT webtype FROM webtype ORDER BY webtype"},
+         "SELECT publication FROM publication ORDER BY publication COLLATE vtr_nocase"},
+        {"Status Entry", "Status", "25",
+         "SELECT status FROM trackingstatus ORDER BY status COLLATE vtr_nocase"},
+        {"Rights Entry", "Rights", "45",
+         "SELECT rights FROM rights ORDER BY rights COLLATE vtr_nocase"},
+        {"Usage Entry", "Usage", "30",
+         "SELECT usages FROM usages ORDER BY usages COLLATE vtr_nocase"},
+        {"Web Type Entry", "Webtype", "30",
+         "SELECT webtype FROM webtype ORDER BY webtype COLLATE vtr_nocase"},
     }};
     return lists;
 }
@@ -112,7 +121,7 @@ void frmsingleitem::additem()
 
 bool frmsingleitem::inuse() const
 {
-    // The key compares without regard to letter case, so "roughs" is Roughs again.
+    // Letter case aside for every letter, so "roughs" is Roughs again and "école" École.
     db::Recordset copy = rs_->clone();
     copy.moveFirst();
     return copy.find(rs_->columnNames().front(), txtbox->text().toStdString());

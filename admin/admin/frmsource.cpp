@@ -52,7 +52,7 @@ EntryKind sources()
             {QStringLiteral("Source %1 of %2"), QStringLiteral("There are no image sources set up"),
              QStringLiteral("Adding new a source")},
             QStringLiteral("Please enter an source to find"),
-            QStringLiteral("Select name From source order by name"),
+            QStringLiteral("Select name From source order by name COLLATE vtr_nocase"),
             common::RecordForm::AfterSave::Reread};
 }
 
@@ -106,8 +106,10 @@ frmsource::frmsource(common::Program& program, QWidget* parent)
     for (std::size_t i = kBeforeAgent; i < kFields.size(); ++i)
         lblinfo[label++] = addbox(kFields[i], txtbox);
 
-    filllist(*combgfx, program.dbconn, "SELECT type FROM graphictype order by type");
-    filllist(*cmbage, program.dbconn, "SELECT target FROM targetranges order by target");
+    filllist(*combgfx, program.dbconn,
+             "SELECT type FROM graphictype order by type COLLATE vtr_nocase");
+    filllist(*cmbage, program.dbconn,
+             "SELECT target FROM targetranges order by target COLLATE vtr_nocase");
     connect(cmdagent, &QPushButton::clicked, this, &frmsource::pickagent);
     open(txtbox, kFields);
 }
@@ -147,9 +149,9 @@ void frmsource::clearentry()
 void frmsource::pickagent()
 {
     common::runcommand(program(), this, [this] {
-        const QString company =
-            common::showfind(program(), this, QStringLiteral("Please enter an agent to find"),
-                             QStringLiteral("Select company From agent order by company"));
+        const QString company = common::showfind(
+            program(), this, QStringLiteral("Please enter an agent to find"),
+            QStringLiteral("Select company From agent order by company COLLATE vtr_nocase"));
         if (!company.isEmpty())
             common::showvalue(*txtagent, company);
     });
@@ -157,8 +159,9 @@ void frmsource::pickagent()
 
 bool frmsource::completeentry()
 {
-    const db::Value agent = program().dbconn.scalar("SELECT agent_id FROM agent WHERE company = ?",
-                                                    {txtagent->text().toStdString()});
+    const db::Value agent =
+        program().dbconn.scalar("SELECT agent_id FROM agent WHERE company = ? COLLATE vtr_nocase",
+                                {txtagent->text().toStdString()});
     if (agent.isNull()) {
         program().message(this, {QStringLiteral("Data error"), MessageIcon::Information,
                                  QStringLiteral("The agent %1 no longer exists, please choose "

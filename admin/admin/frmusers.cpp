@@ -63,7 +63,8 @@ frmusers::frmusers(common::Program& program, QWidget* parent)
         cmdbutton[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
     buildLayout();
 
-    program.mainrs = db::Recordset::open(program.dbconn, "Select * From userinfo ORDER BY login");
+    program.mainrs = db::Recordset::open(
+        program.dbconn, "Select * From userinfo ORDER BY login COLLATE vtr_nocase");
     form_ = new common::RecordForm(
         *this, program, {cmdbutton, common::kRecordBarMoves, lblreccount, kMasks, kCounter});
     form_->bind(txtbox[0], "login");
@@ -154,10 +155,11 @@ bool frmusers::valid()
         return false;
     const QString login = txtbox[0]->text();
     if (form_->state() == common::RecordForm::State::Adding) {
-        // The column compares without regard to letter case, so SMITH and smith are one ID.
+        // Letter case aside, so SMITH and smith are one ID.
         const bool used =
             program_.dbconn
-                .scalar("SELECT count(*) FROM userinfo WHERE login = ?", {login.toStdString()})
+                .scalar("SELECT count(*) FROM userinfo WHERE login = ? COLLATE vtr_nocase",
+                        {login.toStdString()})
                 .toInt() > 0;
         txtbox[0]->setFocus();
         if (used) {

@@ -19,7 +19,8 @@ using values::utf8;
 
 db::Value accountStatus(const db::Connection& connection, const QString& login)
 {
-    return connection.scalar("SELECT status FROM userinfo WHERE login = ?", {utf8(login)});
+    return connection.scalar("SELECT status FROM userinfo WHERE login = ? COLLATE vtr_nocase",
+                             {utf8(login)});
 }
 
 LoginOutcome refusal(std::int64_t status)
@@ -52,7 +53,7 @@ LoginOutcome logintoaccount(const db::Connection& connection, const db::Recordse
     if (status != kStatusActive)
         return refusal(status);
     if (connection.execute("UPDATE userinfo SET status = ?, workstation = ? "
-                           "WHERE login = ? AND status = ?",
+                           "WHERE login = ? COLLATE vtr_nocase AND status = ?",
                            {kStatusLoggedIn, utf8(workstation), utf8(login), kStatusActive}) == 1)
         return LoginOutcome::LoggedIn;
     // Another station changed the account since it was read: report it as it is now.
@@ -63,7 +64,7 @@ LoginOutcome logintoaccount(const db::Connection& connection, const db::Recordse
 LogoutOutcome logoutofaccount(const db::Connection& connection, const QString& login)
 {
     if (connection.execute("UPDATE userinfo SET status = ?, workstation = '' "
-                           "WHERE login = ? AND status = ?",
+                           "WHERE login = ? COLLATE vtr_nocase AND status = ?",
                            {kStatusActive, utf8(login), kStatusLoggedIn}) == 1)
         return LogoutOutcome::LoggedOut;
     return accountStatus(connection, login).isNull() ? LogoutOutcome::AccountMissing

@@ -88,7 +88,7 @@ void DetailWindow::select(const QString& value)
 {
     rs_ = db::Recordset::open(program_.dbconn,
                               std::string("SELECT * FROM ") + shape_.table + " WHERE " +
-                                  shape_.selectedBy + " = ?",
+                                  shape_.selectedBy + " = ? COLLATE vtr_nocase",
                               {value.toStdString()});
 }
 

@@ -125,13 +125,15 @@ void lookup(common::Program& program, QWidget* menu, const QString& prompt, cons
 void frmmenu::sourcelookup()
 {
     lookup(program_, this, QStringLiteral("Please select an image supplier "),
-           QStringLiteral("Select name From source order by name"), &frmsource::srcid);
+           QStringLiteral("Select name From source order by name COLLATE vtr_nocase"),
+           &frmsource::srcid);
 }
 
 void frmmenu::agentlookup()
 {
     lookup(program_, this, QStringLiteral("Please select an agent"),
-           QStringLiteral("Select company From agent order by company"), &frmagent::agentid);
+           QStringLiteral("Select company From agent order by company COLLATE vtr_nocase"),
+           &frmagent::agentid);
 }
 
 void frmmenu::changepassword()

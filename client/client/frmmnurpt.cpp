@@ -26,12 +26,15 @@ const std::array<frmmnurpt::History, 3>& frmmnurpt::histories()
 {
     static const std::array<History, 3> table{{
         {QStringLiteral("Please select a designer"),
-         QStringLiteral("Select distinct designer From tracking order by designer"),
+         QStringLiteral("Select distinct designer COLLATE vtr_nocase From tracking order by "
+                        "designer COLLATE vtr_nocase"),
          QStringLiteral("designerhist.rpt")},
         {QStringLiteral("Please select an image supplier "),
-         QStringLiteral("Select name From source order by name"), QStringLiteral("imagehist.rpt")},
+         QStringLiteral("Select name From source order by name COLLATE vtr_nocase"),
+         QStringLiteral("imagehist.rpt")},
         {QStringLiteral("Please select a publication "),
-         QStringLiteral("Select distinct publication From tracking order by publication"),
+         QStringLiteral("Select distinct publication COLLATE vtr_nocase From tracking order by "
+                        "publication COLLATE vtr_nocase"),
          QStringLiteral("pubhist.rpt")},
     }};
     return table;

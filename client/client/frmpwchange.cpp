@@ -28,9 +28,9 @@ const common::Message kBlank{QStringLiteral("Data Error"), common::MessageIcon::
 
 db::Recordset openaccount(const common::Program& program)
 {
-    db::Recordset account =
-        db::Recordset::open(program.dbconn, "SELECT * FROM userinfo WHERE login = ?",
-                            {program.currentuser.toUtf8().toStdString()});
+    db::Recordset account = db::Recordset::open(
+        program.dbconn, "SELECT * FROM userinfo WHERE login = ? COLLATE vtr_nocase",
+        {program.currentuser.toUtf8().toStdString()});
     if (account.recordCount() == 0)
         throw db::Error(db::ErrorKind::Other, QStringLiteral("The user account %1 no longer exists")
                                                   .arg(program.currentuser)

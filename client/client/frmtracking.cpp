@@ -360,7 +360,8 @@ void frmtracking::opening()
 {
     const common::WaitCursor wait;
     program_.mainrs = db::Recordset::open(program_.dbconn, utf8(kTrackingRows));
-    account_ = db::Recordset::open(program_.dbconn, "SELECT * FROM userinfo Where login = ?",
+    account_ = db::Recordset::open(program_.dbconn,
+                                   "SELECT * FROM userinfo Where login = ? COLLATE vtr_nocase",
                                    {utf8(program_.currentuser)});
     sourcenames_.emplace(program_.dbconn);
     // The lists are filled before the first record is shown in them.
@@ -672,9 +673,9 @@ void frmtracking::reject()
 void frmtracking::picksource()
 {
     common::runcommand(program_, this, [this] {
-        const QString chosen =
-            common::showfind(program_, this, QStringLiteral("Please select a source"),
-                             QStringLiteral("Select name From source order by name"));
+        const QString chosen = common::showfind(
+            program_, this, QStringLiteral("Please select a source"),
+            QStringLiteral("Select name From source order by name COLLATE vtr_nocase"));
         if (chosen.isEmpty())
             return;
         common::showvalue(*txtsource, chosen);

@@ -133,8 +133,8 @@ std::int64_t nextrecordid(const db::Connection& connection)
 
 std::optional<std::int64_t> sourceidof(const db::Connection& connection, const QString& name)
 {
-    const db::Value id =
-        connection.scalar("Select source_id From source where name = ?", {utf8(name)});
+    const db::Value id = connection.scalar(
+        "Select source_id From source where name = ? COLLATE vtr_nocase", {utf8(name)});
     if (id.isNull())
         return std::nullopt;
     return id.toInt();

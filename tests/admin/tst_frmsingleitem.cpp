@@ -211,6 +211,43 @@ private slots:
         QTest::newRow("a longer value") << "Roughs Late" << QStringList{};
     }
 
+    void lettersBeyondAToZCompareLetterCaseAside_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("inUse");
+        QTest::newRow("accent kept, case changed") << QStringLiteral("école") << true;
+        QTest::newRow("all capitals") << QStringLiteral("ZOË O'BRIEN") << true;
+        QTest::newRow("accent dropped") << QStringLiteral("Ecole") << false;
+    }
+
+    // A UK reader's order, and the same value in other capitals refused as in use.
+    void lettersBeyondAToZCompareLetterCaseAside()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, inUse);
+        Desk desk(4, "INSERT INTO designer VALUES ('Zoë O''Brien'), ('Ünal'), ('Vance'), "
+                     "('École'), ('tanaka')");
+        QStringList seen{desk.window->txtbox->text()};
+        for (int i = 1; i < 5; ++i) {
+            desk.press(5);
+            seen << desk.window->txtbox->text();
+        }
+        QCOMPARE(seen, (QStringList{QStringLiteral("École"), QStringLiteral("tanaka"),
+                                    QStringLiteral("Ünal"), QStringLiteral("Vance"),
+                                    QStringLiteral("Zoë O'Brien")}));
+        desk.press(0);
+        desk.window->txtbox->setText(typed);
+        desk.press(1);
+        QCOMPARE(desk.install.messages(),
+                 inUse ? QStringList{QStringLiteral("Data Error | exclamation | ") + typed +
+                                     QStringLiteral(" is already in use")}
+                       : QStringList{});
+        QCOMPARE(desk.install.program.dbconn.scalar("SELECT count(*) FROM designer").toInt(),
+                 inUse ? 5 : 6);
+        if (inUse)
+            desk.press(2); // a refused value leaves the window adding, which may not close
+    }
+
     void addingRefusesBlanksAndValuesInUse()
     {
         QFETCH(QString, typed);

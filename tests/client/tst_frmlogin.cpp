@@ -38,6 +38,7 @@ struct Desk : ClientDesk
         addUser(QStringLiteral("o'brien"), QStringLiteral("Shamrock9"));
         addUser(QStringLiteral("100%"), QStringLiteral("Percent5"));
         addUser(QStringLiteral("fifteen"), QStringLiteral("abcdefghijklmnO"));
+        addUser(QStringLiteral("zoë"), QStringLiteral("Umlaut6"));
         addUser(QStringLiteral("mpatel"), QStringLiteral("Disabled2"), 2);
         addUser(QStringLiteral("qwong"), QStringLiteral("Odd4"), 7);
         // Logged in at this very workstation, and still refused.
@@ -79,6 +80,8 @@ private slots:
         // clang-format off
         QTest::newRow("right password") << "jsmith" << "Secret1" << "jsmith" << none;
         QTest::newRow("name in other letter case") << "JSmith" << "Secret1" << "jsmith" << none;
+        QTest::newRow("letter beyond A-Z in capitals") << QStringLiteral("ZOË") << "Umlaut6" << QStringLiteral("zoë") << none;
+        QTest::newRow("accent missing") << "zoe" << "Umlaut6" << QStringLiteral("zoë") << kIncorrect;
         QTest::newRow("apostrophe") << "o'brien" << "Shamrock9" << "o'brien" << none;
         QTest::newRow("percent sign") << "100%" << "Percent5" << "100%" << none;
         QTest::newRow("15 characters") << "fifteen" << "abcdefghijklmnO" << "fifteen" << none;

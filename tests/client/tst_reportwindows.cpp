@@ -53,6 +53,15 @@ struct HistoryDesk : ReportDesk
                               {"source_id", 70002}});
         test::insertTracking(c, 10003,
                              {{"designer", ""}, {"publication", "Birds"}, {"reference", "B-3"}});
+        // One designer in two letter cases, and a letter beyond A-Z first.
+        test::insertTracking(
+            c, 10004,
+            {{"designer", "ZOË O'BRIEN"}, {"publication", "Trees"}, {"reference", "T-4"}});
+        test::insertTracking(
+            c, 10005,
+            {{"designer", "Zoë O'Brien"}, {"publication", "Trees"}, {"reference", "T-5"}});
+        test::insertTracking(
+            c, 10006, {{"designer", "Ünal"}, {"publication", "Trees"}, {"reference", "T-6"}});
     }
 };
 
@@ -370,9 +379,13 @@ private slots:
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("records");
-        QTest::newRow("designer") << 1 << "Please select a designer"
-                                  << QStringList({"", "Ann O'Neill", "Bob"}) << "Ann O'Neill"
+        const QStringList designers{QString(), QStringLiteral("Ann O'Neill"), QStringLiteral("Bob"),
+                                    QStringLiteral("Ünal"), QStringLiteral("ZOË O'BRIEN")};
+        QTest::newRow("designer") << 1 << "Please select a designer" << designers << "Ann O'Neill"
                                   << "designerhist.rpt" << QStringList({"10001"});
+        QTest::newRow("designer, letter case aside")
+            << 1 << "Please select a designer" << designers << QStringLiteral("ZOË O'BRIEN")
+            << "designerhist.rpt" << QStringList({"10004", "10005"});
         QTest::newRow("image supplier")
             << 2 << "Please select an image supplier "
             << QStringList({"Harbour Images", "moor pictures"}) << "moor pictures"
