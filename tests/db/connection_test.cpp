@@ -171,6 +171,8 @@ TEST(Connection, TextComparesLetterCaseAsideForEveryLetter)
         {"Ecole", "École", false},    // accents count
         {"Zoe", "Zoë", false},
         {"a\0c"sv, "a\0b"sv, false}, // compared to the end, past a zero character
+        {"ab"sv, "a\0b"sv, false},   // characters the collator sets aside still count
+        {"ab", "a\u200Fb", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + std::string(c.b));

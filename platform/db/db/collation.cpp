@@ -3,11 +3,14 @@
 #include "db/error.h"
 
 #include <sqlite3.h>
+#include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace vtr::db {
 
@@ -39,8 +42,39 @@ int compareBytes(int lengthA, const void* a, int lengthB, const void* b)
     return order != 0 ? order : lengthA - lengthB;
 }
 
+// The text with letter case folded away, as UTF-16; empty with `status` set on failure.
+std::vector<UChar> folded(int length, const void* text, UErrorCode& status)
+{
+    std::vector<UChar> wide(static_cast<std::size_t>(length) + 1);
+    int32_t wideLength = 0;
+    u_strFromUTF8WithSub(wide.data(), static_cast<int32_t>(wide.size()), &wideLength,
+                         static_cast<const char*>(text), length, 0xFFFD, nullptr, &status);
+    // Full folding can lengthen a text ("ß" to "ss"), at most threefold.
+    std::vector<UChar> out(static_cast<std::size_t>(wideLength) * 3 + 1);
+    const int32_t outLength = u_strFoldCase(out.data(), static_cast<int32_t>(out.size()),
+                                            wide.data(), wideLength, U_FOLD_CASE_DEFAULT, &status);
+    out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(outLength) : 0);
+    return out;
+}
+
+// The collator sets aside more than letter case: control, zero and direction-mark characters
+// count for nothing there. Texts it holds equal are told apart by their folded letters, so
+// only letter case is ever set aside, and the order stays total.
+int compareFolded(int lengthA, const void* a, int lengthB, const void* b)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::vector<UChar> foldedA = folded(lengthA, a, status);
+    const std::vector<UChar> foldedB = folded(lengthB, b, status);
+    if (U_FAILURE(status))
+        return compareBytes(lengthA, a, lengthB, b);
+    return u_strCompare(foldedA.data(), static_cast<int32_t>(foldedA.size()), foldedB.data(),
+                        static_cast<int32_t>(foldedB.size()), true);
+}
+
 int compareText(void* collator, int lengthA, const void* a, int lengthB, const void* b)
 {
+    if (lengthA == lengthB && std::memcmp(a, b, static_cast<std::size_t>(lengthA)) == 0)
+        return 0;
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult order =
         ucol_strcollUTF8(static_cast<UCollator*>(collator), static_cast<const char*>(a), lengthA,
@@ -48,7 +82,7 @@ int compareText(void* collator, int lengthA, const void* a, int lengthB, const v
     // The engine cannot take an error from a collation; bytes still give a stable order.
     if (U_FAILURE(status))
         return compareBytes(lengthA, a, lengthB, b);
-    return order;
+    return order != UCOL_EQUAL ? order : compareFolded(lengthA, a, lengthB, b);
 }
 
 void closeCollator(void* collator)
