@@ -50,11 +50,12 @@ frmmnurpt::frmmnurpt(common::Program& program, QWidget* parent)
         QString text;
         QStyle::StandardPixmap picture;
     };
-    const std::array<Entry, 5> entries{{
+    const std::array<Entry, 6> entries{{
         {0, QStringLiteral("&Start Of Day"), QStyle::SP_FileDialogContentsView},
         {1, QStringLiteral("&Designer History"), QStyle::SP_FileDialogDetailedView},
         {2, QStringLiteral("&Image Supplier History"), QStyle::SP_FileDialogInfoView},
         {3, QStringLiteral("&Publication History"), QStyle::SP_FileDialogListView},
+        {4, QStringLiteral("&Overdue and expiring"), QStyle::SP_MessageBoxWarning},
         {6, QStringLiteral("E&xit"), QStyle::SP_DialogCloseButton},
     }};
     auto* layout = new QGridLayout(this);
@@ -73,7 +74,10 @@ frmmnurpt::frmmnurpt(common::Program& program, QWidget* parent)
     for (std::size_t i = 0; i < histories().size(); ++i)
         connect(cmdbutton[i + 1], &QPushButton::clicked, this,
                 [this, i] { history(histories()[i]); });
-    connect(cmdbutton[4], &QPushButton::clicked, this, &QDialog::accept);
+    // Removals within the report's own default of days.
+    connect(cmdbutton[4], &QPushButton::clicked, this,
+            [this] { runreport(program_, this, QStringLiteral("overdue.rpt")); });
+    connect(cmdbutton[5], &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void frmmnurpt::startofday()

@@ -14,8 +14,8 @@ class Program;
 
 namespace vtr::client {
 
-// The reports menu: Start Of Day and the three histories. It works without blocking while
-// the main menu is hidden, until its Exit.
+// The reports menu: Start Of Day, the three histories and what is overdue or expiring. It works
+// without blocking while the main menu is hidden, until its Exit.
 class frmmnurpt : public QDialog
 {
     Q_OBJECT
@@ -23,8 +23,9 @@ class frmmnurpt : public QDialog
 public:
     explicit frmmnurpt(common::Program& program, QWidget* parent = nullptr);
 
-    // Start Of Day, Designer History, Image Supplier History, Publication History, E&xit.
-    std::array<QPushButton*, 5> cmdbutton;
+    // Start Of Day, Designer History, Image Supplier History, Publication History, Overdue and
+    // expiring, E&xit.
+    std::array<QPushButton*, 6> cmdbutton;
     std::map<int, QLabel*> lblmenuinfo;
 
 private:

@@ -299,7 +299,8 @@ std::optional<Filter> frmworklist::filter()
     Filter f;
     f.text = utf8(txtsearch->text());
     f.overdue = chkoverdue->isChecked();
-    f.dueThisWeek = chkweek->isChecked();
+    if (chkweek->isChecked())
+        f.dueWithinDays = schema::worklist::kThisWeekDays;
     if (chkremoval->isChecked())
         f.removalWithinDays = spnremoval->value();
     f.notComplete = chknotcomplete->isChecked();

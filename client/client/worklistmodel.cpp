@@ -1,7 +1,5 @@
 #include "client/worklistmodel.h"
 
-#include "values/stored.h"
-
 #include <QColor>
 
 namespace vtr::client {
@@ -10,20 +8,6 @@ using schema::worklist::Column;
 
 const QColor WorkListModel::kOverdue = QColor(255, 200, 200);
 const QColor WorkListModel::kDueToday = QColor(255, 222, 150);
-
-namespace {
-
-QString qtext(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-QString ukdate(const std::string& stored)
-{
-    return stored.empty() ? QString() : values::ukdate(values::storedday(qtext(stored)));
-}
-
-} // namespace
 
 schema::worklist::Day dayof(QDate date)
 {
@@ -89,38 +73,7 @@ int WorkListModel::columnCount(const QModelIndex& parent) const
 
 QString WorkListModel::text(const schema::worklist::Row& row, Column column)
 {
-    switch (column) {
-    case Column::Record:
-        return QString::number(row.record);
-    case Column::Reference:
-        return qtext(row.reference);
-    case Column::Publication:
-        return qtext(row.publication);
-    case Column::Designer:
-        return qtext(row.designer);
-    case Column::Editor:
-        return qtext(row.editor);
-    case Column::User:
-        return qtext(row.user);
-    case Column::Source:
-        return qtext(row.source);
-    case Column::Status:
-        return qtext(row.status);
-    case Column::NextDue:
-        return row.nextDue.empty()
-                   ? QString()
-                   : QStringLiteral("%1 (%2)").arg(ukdate(row.nextDue), qtext(row.nextDueKind));
-    case Column::DaysLate:
-        // The colour is never the only sign: the words say what it says.
-        if (row.overdue())
-            return QString::number(*row.daysLate);
-        return row.dueToday() ? QStringLiteral("due today") : QString();
-    case Column::Removal:
-        return ukdate(row.removal);
-    case Column::Complete:
-        return row.complete ? QStringLiteral("Yes") : QStringLiteral("No");
-    }
-    return {};
+    return QString::fromStdString(schema::worklist::shown(row)[static_cast<std::size_t>(column)]);
 }
 
 QVariant WorkListModel::data(const QModelIndex& index, int role) const
@@ -192,8 +145,8 @@ void WorkListModel::readpage()
 QStringList WorkListModel::shown(const schema::worklist::Row& row)
 {
     QStringList out;
-    for (int c = 0; c < schema::worklist::kColumnCount; ++c)
-        out.append(text(row, static_cast<Column>(c)));
+    for (const std::string& value : schema::worklist::shown(row))
+        out.append(QString::fromStdString(value));
     return out;
 }
 

@@ -131,6 +131,43 @@ std::string isoDay(Day day)
     return text;
 }
 
+namespace {
+
+// "dd/mm/yyyy" of stored date text; empty stays empty.
+std::string ukDate(const std::string& stored)
+{
+    if (stored.size() < 10)
+        return stored;
+    return stored.substr(8, 2) + "/" + stored.substr(5, 2) + "/" + stored.substr(0, 4);
+}
+
+} // namespace
+
+std::array<std::string, kColumnCount> shown(const Row& row)
+{
+    std::string nextDue;
+    if (!row.nextDue.empty())
+        nextDue = ukDate(row.nextDue) + " (" + row.nextDueKind + ")";
+    // The colour is never the only sign: the words say what it says.
+    std::string late;
+    if (row.overdue())
+        late = std::to_string(*row.daysLate);
+    else if (row.dueToday())
+        late = "due today";
+    return {std::to_string(row.record),
+            row.reference,
+            row.publication,
+            row.designer,
+            row.editor,
+            row.user,
+            row.source,
+            row.status,
+            nextDue,
+            late,
+            ukDate(row.removal),
+            row.complete ? "Yes" : "No"};
+}
+
 std::string_view heading(Column column)
 {
     return kHeadings[static_cast<std::size_t>(column)];
@@ -148,8 +185,10 @@ std::string describe(const Filter& filter)
         parts.push_back("text \"" + filter.text + "\"");
     if (filter.overdue)
         parts.emplace_back("overdue");
-    if (filter.dueThisWeek)
-        parts.emplace_back("due this week");
+    if (filter.dueWithinDays)
+        parts.push_back(*filter.dueWithinDays == kThisWeekDays
+                            ? std::string("due this week")
+                            : "due within " + std::to_string(*filter.dueWithinDays) + " days");
     if (filter.removalWithinDays)
         parts.push_back("removal within " + std::to_string(*filter.removalWithinDays) + " days");
     if (filter.notComplete)
@@ -278,18 +317,18 @@ Query::Selection Query::selection() const
         s.base.push_back("(" + joined(before, " OR ") + ")");
         s.derived.emplace_back("nextdue < :today");
     }
-    if (f.dueThisWeek) {
+    if (f.dueWithinDays) {
         std::vector<std::string> stored;
         for (const std::string_view column : kDueColumns)
             stored.push_back("(t." + std::string(column) + " >= :today AND t." +
-                             std::string(column) + " < :weekend)");
+                             std::string(column) + " < :dueend)");
         s.base.push_back("(" + joined(stored, " OR ") + ")");
         std::vector<std::string> outstanding;
         for (const Due& due : kDue)
             outstanding.push_back("(" + std::string(due.name) + " >= :today AND " +
-                                  std::string(due.name) + " < :weekend)");
+                                  std::string(due.name) + " < :dueend)");
         s.derived.push_back("(" + joined(outstanding, " OR ") + ")");
-        s.param(":weekend", isoDay(daysOn(today_, 7)));
+        s.param(":dueend", isoDay(daysOn(today_, *f.dueWithinDays + 1)));
     }
     if (f.removalWithinDays) {
         s.base.emplace_back("t.imageremovaldate >= :today AND t.imageremovaldate < :removalend");

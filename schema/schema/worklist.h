@@ -2,6 +2,7 @@
 
 #include "db/value.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -64,6 +65,9 @@ struct DateRange
     std::optional<Day> to;
 };
 
+// Today and the six days on: "due this week".
+inline constexpr int kThisWeekDays = 6;
+
 // Every criterion given must hold. Empty text and no value mean any.
 struct Filter
 {
@@ -76,7 +80,7 @@ struct Filter
     std::optional<std::string> source; // by name
     std::optional<DateRange> dates;
     bool overdue = false;
-    bool dueThisWeek = false;             // something outstanding from today to six days on
+    std::optional<int> dueWithinDays;     // something outstanding from today to that many days on
     std::optional<int> removalWithinDays; // removal date from today to that many days on
     bool notComplete = false;
 };
@@ -112,6 +116,10 @@ struct Row
     bool overdue() const { return daysLate && *daysLate > 0; }
     bool dueToday() const { return daysLate && *daysLate == 0; }
 };
+
+// A row's values as the list shows them, column by column: dates dd/mm/yyyy, the next due
+// date with its kind, the days late or "due today", the completion "Yes" or "No".
+std::array<std::string, kColumnCount> shown(const Row& row);
 
 // One filtered, sorted list as of one day; it reads its rows a page at a time.
 class Query

@@ -32,7 +32,8 @@ using test::ShownReport;
 namespace {
 
 constexpr int kStartOfDay = 0;
-constexpr int kExit = 4;
+constexpr int kOverdue = 4;
+constexpr int kExit = 5;
 
 // A desk with two sources, designers used in tracking and one only in the lookup list.
 struct HistoryDesk : ReportDesk
@@ -335,7 +336,7 @@ private slots:
             labels.append(QString::number(index) + " " + label->text());
         QCOMPARE(labels,
                  QStringList({"0 &Start Of Day", "1 &Designer History", "2 &Image Supplier History",
-                              "3 &Publication History", "6 E&xit"}));
+                              "3 &Publication History", "4 &Overdue and expiring", "6 E&xit"}));
         QTest::mouseClick(reports->cmdbutton[kExit], Qt::LeftButton);
         QVERIFY(menu.isVisible());
     }
@@ -369,6 +370,29 @@ private slots:
         QVERIFY(shown->report.html.contains(test::shownDay(0)));
         QCOMPARE(desk.sodrows(),
                  (std::vector<std::pair<int, int>>{{10001, 1}, {10001, 3}, {10003, 8}}));
+    }
+
+    void overdueAndExpiringRunsWithItsDefaultDays()
+    {
+        ReportDesk desk;
+        const db::Connection& c = desk.elsewhere();
+        test::insertTracking(c, 10001, {{"artworkdue", test::storedDay(-2)}});
+        test::insertTracking(c, 10002, {{"imageremovaldate", test::storedDay(30)}});
+        test::insertTracking(c, 10003, {{"imageremovaldate", test::storedDay(31)}});
+        frmmnurpt reports(desk.program);
+        reports.show();
+        std::optional<ShownReport> shown;
+        const ModalSteps steps({test::reportStep(shown)});
+
+        QTest::mouseClick(reports.cmdbutton[kOverdue], Qt::LeftButton);
+
+        QVERIFY(shown);
+        QCOMPARE(shown->file, QStringLiteral("overdue.rpt"));
+        QCOMPARE(shown->report.mainTable().groups.size(), std::size_t{1});
+        QCOMPARE(shown->report.mainTable().groups.front().label, QStringLiteral("Artwork"));
+        QCOMPARE(shown->report.tables.at(1).rows.size(), std::size_t{1});
+        QCOMPARE(shown->report.tables.at(1).rows.front().front(), QStringLiteral("10002"));
+        QVERIFY(desk.messages().isEmpty());
     }
 
     void historiesOfferWhatIsUsedAndRunTheChoice_data()

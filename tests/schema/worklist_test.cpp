@@ -226,7 +226,10 @@ TEST(WorkList, FiltersCombineAndEachNarrows)
         {{.editor = "Dan Moss"}, {5}},
         {{.status = "Received"}, {4}},
         {{.source = "Musée d'Orsay"}, {3}},
-        {{.dueThisWeek = true}, {3, 7}},
+        {{.dueWithinDays = schema::worklist::kThisWeekDays}, {3, 7}},
+        {{.dueWithinDays = 7}, {3, 7, 8}},
+        {{.dueWithinDays = 2}, {3}},
+        {{.dueWithinDays = 1}, {}},
         {{.removalWithinDays = 30}, {5}},
         {{.removalWithinDays = 31}, {5, 6}},
         {{.removalWithinDays = 31, .notComplete = true}, {5, 6}},
@@ -333,11 +336,12 @@ TEST(WorkList, FilterInWords)
                    .user = "jsmith",
                    .source = "Coastline Photos",
                    .dates = schema::worklist::DateRange{"roughsdue", kToday, std::nullopt},
-                   .dueThisWeek = true,
+                   .dueWithinDays = schema::worklist::kThisWeekDays,
                    .removalWithinDays = 14,
                    .notComplete = true}),
               "text \"fox\", due this week, removal within 14 days, not complete, desk user "
               "jsmith, source Coastline Photos, Roughs Due from 14/12/2026");
+    EXPECT_EQ(schema::worklist::describe({.dueWithinDays = 3}), "due within 3 days");
 }
 
 TEST(WorkList, RefusesADateColumnItDoesNotOffer)
