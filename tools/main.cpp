@@ -11,11 +11,14 @@
 #include "schema/createdatabase.h"
 #include "schema/defaults.h"
 #include "schema/maintenance.h"
+#include "schema/worklist.h"
 
+#include <QDate>
 #include <QGuiApplication>
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -36,6 +39,7 @@ int unlock(const Arguments& a);
 int compact(const Arguments& a);
 int renderReport(const Arguments& a);
 int startOfDay(const Arguments& a);
+int workList(const Arguments& a);
 int lockcheck(const Arguments& a);
 
 // What each command takes: its words after the command, and its options.
@@ -94,6 +98,13 @@ const std::vector<CommandLine> kCommands = {
      {},
      {"--pdf", "--csv"},
      startOfDay},
+    {"worklist",
+     "FILE",
+     "[--overdue] [--due-within DAYS] [--removal-within DAYS] [--text T] [--csv OUT]",
+     "the client's Work List rows, as a table (or CSV)",
+     {"--overdue"},
+     {"--due-within", "--removal-within", "--text", "--csv"},
+     workList},
     {"lockcheck",
      "FILE",
      "[--seconds N] [--without-locks]",
@@ -406,6 +417,100 @@ int startOfDay(const Arguments& a)
         csvFile->place();
         std::cout << *csv << '\n';
     }
+    return 0;
+}
+
+schema::worklist::Day localToday()
+{
+    const QDate today = QDate::currentDate();
+    return schema::worklist::Day{std::chrono::year{today.year()},
+                                 std::chrono::month{static_cast<unsigned>(today.month())},
+                                 std::chrono::day{static_cast<unsigned>(today.day())}};
+}
+
+schema::worklist::Filter workListFilter(const Arguments& a)
+{
+    const CommandLine& command = commandNamed("worklist");
+    schema::worklist::Filter filter;
+    filter.overdue = a.option("--overdue").has_value();
+    if (const auto days = a.option("--due-within"))
+        filter.dueWithinDays = wholeNumber(command, "--due-within", *days);
+    if (const auto days = a.option("--removal-within"))
+        filter.removalWithinDays = wholeNumber(command, "--removal-within", *days);
+    filter.text = a.option("--text").value_or("");
+    return filter;
+}
+
+using ListRow = std::array<std::string, schema::worklist::kColumnCount>;
+
+ListRow listHeadings()
+{
+    ListRow head;
+    for (std::size_t c = 0; c < head.size(); ++c)
+        head[c] = schema::worklist::heading(static_cast<schema::worklist::Column>(c));
+    return head;
+}
+
+QStringList qtexts(const ListRow& row)
+{
+    QStringList out;
+    for (const std::string& value : row)
+        out.append(QString::fromStdString(value));
+    return out;
+}
+
+// Columns as wide as their widest value, in characters, not bytes.
+void printTable(const std::vector<ListRow>& rows)
+{
+    const auto width = [](const std::string& text) {
+        return static_cast<std::size_t>(
+            std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    };
+    const ListRow head = listHeadings();
+    std::array<std::size_t, schema::worklist::kColumnCount> widths{};
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        widths[c] = width(head[c]);
+        for (const auto& row : rows)
+            widths[c] = std::max(widths[c], width(row[c]));
+    }
+    const auto print = [&](const ListRow& row) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c)
+            line +=
+                row[c] + std::string(c + 1 < row.size() ? widths[c] - width(row[c]) + 2 : 0, ' ');
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        std::cout << line << '\n';
+    };
+    print(head);
+    for (const auto& row : rows)
+        print(row);
+}
+
+// The rows the client's Work List shows for the same filter, in record order.
+int workList(const Arguments& a)
+{
+    const schema::worklist::Filter filter = workListFilter(a);
+    const auto csv = a.option("--csv");
+    const db::Connection c =
+        db::Connection::open(a.path(), db::databaseKey(), db::OpenMode::ReadOnly);
+    const schema::worklist::Query query(filter, {}, localToday());
+    const std::int64_t count = query.count(c);
+    std::vector<ListRow> rows;
+    for (const schema::worklist::Row& row :
+         query.fetch(c, 0, static_cast<int>(std::min<std::int64_t>(count, INT_MAX))))
+        rows.push_back(schema::worklist::shown(row));
+    if (!csv) {
+        printTable(rows);
+        return 0;
+    }
+    report::Table table{QStringLiteral("Work List"), qtexts(listHeadings()), {}, {}};
+    for (const ListRow& row : rows)
+        table.rows.push_back(qtexts(row));
+    tools::OutputFile file(*csv);
+    report::writeTableCsv(table, file.partial());
+    file.place();
+    std::cout << *csv << '\n';
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -322,6 +323,13 @@ TEST(Vtrtool, RefusesWhatItDoesNotKnowAndSaysWhichArgument)
          "--csv needs a value"},
         {"startofday " + folder + "/VTR.mdb --pdf " + folder + "/s.pdf --xls " + folder + "/s",
          "unknown option --xls"},
+        {"worklist " + folder + "/VTR.mdb --due-within", "--due-within needs a value"},
+        {"worklist " + folder + "/VTR.mdb --removal-within -3", "not \"-3\""},
+        {"worklist " + folder + "/VTR.mdb --due-within 7d", "not \"7d\""},
+        {"worklist " + folder + "/VTR.mdb --overdue yes", "unexpected yes"},
+        {"worklist " + folder + "/VTR.mdb --late", "unknown option --late"},
+        {"worklist " + folder + "/VTR.mdb --text", "--text needs a value"},
+        {"worklist " + folder + "/VTR.mdb --csv", "--csv needs a value"},
         {"frobnicate", "unknown command frobnicate"},
         {"", "no command"},
     };
@@ -335,8 +343,8 @@ TEST(Vtrtool, RefusesWhatItDoesNotKnowAndSaysWhichArgument)
 
     const ToolRun help = vtrtool("--help");
     EXPECT_EQ(help.status, 0);
-    for (const std::string command :
-         {"create", "demo", "check", "unlock", "compact", "report", "startofday", "lockcheck"}) {
+    for (const std::string command : {"create", "demo", "check", "unlock", "compact", "report",
+                                      "startofday", "worklist", "lockcheck"}) {
         EXPECT_NE(help.output.find("vtrtool " + command + " "), std::string::npos) << command;
         const ToolRun one = vtrtool(command + " --help");
         EXPECT_EQ(one.status, 0) << command;
@@ -400,6 +408,98 @@ TEST(Vtrtool, StartOfDayWritesTodaysSheet)
     }());
     for (const char* name : {"sod.csv", "sod.pdf"})
         EXPECT_EQ(fs::status(out.path() / name).permissions() & kOthersAll, fs::perms::none);
+}
+
+namespace {
+
+// The records a work list run prints, by their first column, under the heading line.
+std::vector<std::string> recordsListed(const ToolRun& run)
+{
+    std::istringstream in(run.output);
+    std::vector<std::string> records;
+    std::string line;
+    std::getline(in, line);
+    EXPECT_TRUE(line.starts_with("Record  Reference")) << run.output;
+    while (std::getline(in, line))
+        records.push_back(line.substr(0, line.find(' ')));
+    return records;
+}
+
+} // namespace
+
+// The library's rules are tested with it; the command adds its options, combined with AND, and
+// the rows as the window shows them, in a table or in CSV.
+TEST(Vtrtool, WorkListPrintsTheRowsOfItsFilter)
+{
+    const test::TempDatabase database;
+    {
+        const db::Connection c = database.open();
+        test::insertTracking(c, 10001, {{"roughsdue", test::storedDay(-3)}});
+        test::insertTracking(c, 10002, {{"imagesdue", test::storedDay(2)}});
+        test::insertTracking(c, 10003,
+                             {{"artworkdue", test::storedDay(-1)}, {"reference", "Élan 50%"}});
+        test::insertTracking(c, 10004, {{"imageremovaldate", test::storedDay(10)}});
+        test::insertTracking(c, 10005, {{"returndate", test::storedDay(6)}});
+    }
+    const std::string file = database.file().string();
+    struct Case
+    {
+        std::string options;
+        std::vector<std::string> records;
+    };
+    const Case cases[] = {
+        {"", {"10001", "10002", "10003", "10004", "10005"}},
+        {"--overdue", {"10001", "10003"}},
+        {"--due-within 2", {"10002"}},
+        {"--due-within 6", {"10002", "10005"}},
+        {"--removal-within 10", {"10004"}},
+        {"--removal-within 9", {}},
+        {"--text 'elan 50%'", {"10003"}},
+        {"--text 50_", {}},
+        {"--overdue --text elan", {"10003"}},
+        {"--overdue --due-within 6", {}},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = vtrtool("worklist " + file + " " + c.options);
+        ASSERT_EQ(run.status, 0) << c.options << ": " << run.output;
+        EXPECT_EQ(recordsListed(run), c.records) << c.options;
+    }
+    const ToolRun overdue = vtrtool("worklist " + file + " --overdue");
+    EXPECT_TRUE(std::regex_search(
+        overdue.output,
+        std::regex("\n10001 .*" + test::shownDay(-3).toStdString() + R"( \(Roughs\) +3 +No\n)")))
+        << overdue.output;
+
+    const test::TempDir out;
+    const fs::path csv = out.path() / "late.csv";
+    const ToolRun run = vtrtool("worklist " + file + " --overdue --csv " + csv.string());
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, csv.string() + "\n");
+    const std::string written = test::readBytes(csv);
+    EXPECT_NE(written.find("Record,Reference,Publication,Designer,Editor,Desk user,Source,Status,"
+                           "Next due,Days late,Removal date,Complete"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("10003,Élan 50%"), std::string::npos) << written;
+    EXPECT_EQ(namesIn(out.path()), std::vector<std::string>{"late.csv"});
+}
+
+// The demo's views are worth opening: a few late, some due this week, some to be removed soon.
+TEST(Vtrtool, DemoHasOverdueDueAndExpiringWork)
+{
+    const test::TempDir dir;
+    ASSERT_EQ(vtrtool("demo " + dir.path().string() + " --records 400").status, 0);
+    const std::string file = (dir.path() / "VTR.mdb").string();
+    const auto listed = [&](const std::string& options) {
+        const ToolRun run = vtrtool("worklist " + file + " " + options);
+        EXPECT_EQ(run.status, 0) << run.output;
+        return recordsListed(run).size();
+    };
+    const std::size_t overdue = listed("--overdue");
+    EXPECT_GE(overdue, 5u);
+    EXPECT_LE(overdue, 40u);
+    EXPECT_GE(listed("--due-within 6"), 20u);
+    EXPECT_GE(listed("--removal-within 30"), 2u);
 }
 
 // A failed run says why on stderr and leaves the sheets the last good run left, whole, with

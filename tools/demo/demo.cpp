@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <random>
 
 namespace vtr::demo {
@@ -138,6 +139,22 @@ private:
     int days_;
 };
 
+// Most of a desk's work has come in on time; about one open record in eleven is late with
+// what it owes, and about one in sixty has its images to be removed within the month.
+struct Work
+{
+    int ordered;
+    bool finished;
+    bool late;
+};
+
+// A due date and, once it has passed on work that is not late, the day it was received.
+struct DueDay
+{
+    int due;
+    std::optional<int> received;
+};
+
 void addTracking(const db::Connection& c, int records)
 {
     std::mt19937 random(20261213);
@@ -146,12 +163,20 @@ void addTracking(const db::Connection& c, int records)
     const auto within = [&](int from, int to) {
         return from + static_cast<int>(random() % static_cast<unsigned>(to - from + 1));
     };
+    const auto dueDay = [&](const Work& work, int from, int to) {
+        const int due = work.ordered + within(from, to);
+        const int early = within(0, 3);
+        return DueDay{due, due < 0 && !work.late ? std::optional(due - early) : std::nullopt};
+    };
+    const auto stored = [](const std::optional<int>& day) {
+        return day ? db::Value(dateFromToday(*day)) : db::Value();
+    };
     db::Statement insert = c.prepare(
         "INSERT INTO tracking (tracking_id, reference, designer, user, publication, ISBN, "
-        "publicationdate, description, roughsdue, artworkdue, noofimages, imagesdue, source_id, "
-        "status, complete, editor, returndate, invno1, fee1, invamt1, rights, hasnotes, "
-        "recuser, recstatus) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, '', 0)");
+        "publicationdate, description, roughsdue, roughsrecvd, artworkdue, artworkrecvd, "
+        "noofimages, imagesdue, imagesrcvd, source_id, status, complete, editor, returndate, "
+        "imageremovaldate, invno1, fee1, invamt1, rights, hasnotes, recuser, recstatus) VALUES "
+        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', 0)");
     db::Statement note = c.prepare("INSERT INTO notes (tracking_id, note_date, note_taker, note) "
                                    "VALUES (?, ?, ?, ?)");
     for (int i = 0; i < records; ++i) {
@@ -159,31 +184,45 @@ void addTracking(const db::Connection& c, int records)
         const int ordered = commissioning.orderedOn(i);
         const bool withNote = i % 25 == 0;
         const bool finished = ordered < -180 || i % 7 == 0;
+        const Work work{ordered, finished, !finished && i % 11 == 3};
         const int fee = static_cast<int>(50 + random() % 450) * 10000;
+        const DueDay roughs = dueDay(work, 7, 21);
+        const DueDay artwork = dueDay(work, 14, 42);
+        const DueDay images = dueDay(work, 7, 30);
+        int returnOn = ordered + within(30, 90);
+        // Open work that is not late has its return still ahead.
+        if (!finished && !work.late && returnOn < 0)
+            returnOn = within(0, 60);
+        const std::optional<int> removal =
+            i % 60 == 1 ? std::optional(within(0, 29)) : std::nullopt;
         insert.reset();
-        insert.bindAll(
-            {id,
-             "PD/" + std::to_string(id),
-             pick(kDesigners),
-             kUsers[i % 3].login,
-             pick(kPublications),
-             "978-1-" + std::to_string(100000 + i),
-             dateFromToday(ordered + within(60, 180)),
-             "Image " + std::to_string(i + 1) + " for chapter " + std::to_string(1 + i % 12),
-             dateFromToday(ordered + within(7, 21)),
-             dateFromToday(ordered + within(14, 42)),
-             static_cast<int>(1 + random() % 12),
-             dateFromToday(ordered + within(7, 30)),
-             static_cast<int>(70000 + random() % kSources.size()),
-             finished ? "Images Returned" : pick(kStatuses),
-             finished ? 1 : 0,
-             pick(kEditors),
-             dateFromToday(ordered + within(30, 90)),
-             "INV" + std::to_string(5000 + i),
-             fee,
-             fee,
-             "World",
-             withNote ? "1" : "0"});
+        insert.bindAll({id,
+                        "PD/" + std::to_string(id),
+                        pick(kDesigners),
+                        kUsers[i % 3].login,
+                        pick(kPublications),
+                        "978-1-" + std::to_string(100000 + i),
+                        dateFromToday(ordered + within(60, 180)),
+                        "Image " + std::to_string(i + 1) + " for chapter " +
+                            std::to_string(1 + i % 12),
+                        dateFromToday(roughs.due),
+                        stored(roughs.received),
+                        dateFromToday(artwork.due),
+                        stored(artwork.received),
+                        static_cast<int>(1 + random() % 12),
+                        dateFromToday(images.due),
+                        stored(images.received),
+                        static_cast<int>(70000 + random() % kSources.size()),
+                        finished ? "Images Returned" : pick(kStatuses),
+                        finished ? 1 : 0,
+                        pick(kEditors),
+                        dateFromToday(returnOn),
+                        stored(removal),
+                        "INV" + std::to_string(5000 + i),
+                        fee,
+                        fee,
+                        "World",
+                        withNote ? "1" : "0"});
         insert.step();
         if (withNote) {
             note.reset();

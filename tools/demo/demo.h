@@ -30,7 +30,9 @@ struct Result
 
 // A ready database in `folder`: the defaults, an administrator password, three desk users,
 // sources, agents, list values and `records` tracking records ordered at a steady pace up to
-// today (over 60 days at the least), the newest still due, some with notes. It is built under a
+// today (over 60 days at the least), the newest still due, some with notes. Most work came in
+// on time; a few hundred in 100,000 are overdue, some are due this week and some have their
+// images to be removed within 30 days, all counted from today. It is built under a
 // name of its own and renamed to VTR.mdb only when complete, never over an existing file.
 Result makeDemo(const std::filesystem::path& folder, const std::string& key, Options options);
 
