@@ -1,0 +1,130 @@
+// Times the Work List window on the 100,000-record demo database: opening it with no filter
+// until the first screen of rows is shown, and each filter change, through the real window and
+// its model, against the plain query that reads the same first screen's rows and stored columns
+// (the floor) with the same condition written on the stored columns.
+#include "client/frmworklist.h"
+#include "client/worklistmodel.h"
+
+#include "support/benchapp.h"
+#include "support/benchdesk.h"
+#include "support/benchtable.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <cstdio>
+#include <memory>
+
+using namespace vtr;
+using bench::measure;
+using bench::row;
+
+namespace {
+
+constexpr int kRuns = 9;
+
+// The list's stored columns for one screen of rows, in record order, with nothing derived.
+std::size_t plainScreen(const db::Connection& c, const std::string& where,
+                        const db::Params& params = {})
+{
+    db::Statement s = c.prepare(
+        "SELECT t.tracking_id, t.reference, t.publication, t.designer, t.editor, t.\"user\", "
+        "s.name, t.status, t.roughsdue, t.roughsrecvd, t.artworkdue, t.artworkrecvd, "
+        "t.imagesdue, t.imagesrcvd, t.returndate, t.extreturndate, t.imageremovaldate, "
+        "t.complete FROM tracking t LEFT JOIN source s ON s.source_id = t.source_id" +
+        (where.empty() ? std::string() : " WHERE " + where) + " ORDER BY t.tracking_id LIMIT " +
+        std::to_string(client::WorkListModel::kPage));
+    s.bindAll(params);
+    std::size_t rows = 0;
+    while (s.step())
+        ++rows;
+    return rows;
+}
+
+std::string today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+}
+
+// A filter change timed from the control's change to the list's rows read; `undo` is not timed.
+bench::Timing change(const std::function<void()>& apply, const std::function<void()>& undo)
+{
+    const bench::Timing timing = measure(kRuns, [&] {
+        apply();
+        QCoreApplication::processEvents();
+        undo();
+    });
+    return timing;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bench::BenchApplication app(argc, argv);
+    bench::BenchDesk desk;
+    const db::Connection& c = desk.program.dbconn;
+
+    const double openFloor = bench::medianMs(kRuns, [&] { plainScreen(c, ""); });
+    std::unique_ptr<client::frmworklist> list;
+    const bench::Timing open = measure(kRuns, [&] {
+        list = std::make_unique<client::frmworklist>(desk.program);
+        list->show();
+        QCoreApplication::processEvents();
+    });
+    std::printf("%d of %lld records listed, the first page %d rows; median of %d runs\n",
+                static_cast<int>(list->model().matching()), desk.database.records(),
+                list->model().rowCount(), kRuns);
+    bench::heading("work list");
+    row("work list: open, no filter, first screen shown", open, openFloor,
+        "within 3x, under 300 ms");
+
+    // Undoing a change costs a requery too; each timing below includes both, as the floor does.
+    const std::string late =
+        "((t.roughsdue < ?1 AND t.roughsrecvd IS NULL) OR (t.artworkdue < ?1 AND "
+        "t.artworkrecvd IS NULL) OR (t.imagesdue < ?1 AND t.imagesrcvd IS NULL) OR "
+        "(t.complete = 0 AND max(t.returndate, coalesce(t.extreturndate, '')) < ?1))";
+    const double overdueFloor = bench::medianMs(kRuns, [&] {
+        plainScreen(c, late, {today()});
+        plainScreen(c, "");
+    });
+    row("work list: overdue on and off",
+        change([&] { list->chkoverdue->setChecked(true); },
+               [&] { list->chkoverdue->setChecked(false); }),
+        overdueFloor, "within 3x");
+
+    const double publicationFloor = bench::medianMs(kRuns, [&] {
+        plainScreen(c, "t.publication = ?", {"Wild Britain"});
+        plainScreen(c, "");
+    });
+    QComboBox* publications = list->cmblist[0];
+    row("work list: publication chosen and back to any",
+        change(
+            [&] {
+                publications->setCurrentIndex(
+                    publications->findText(QStringLiteral("Wild Britain")));
+            },
+            [&] { publications->setCurrentIndex(0); }),
+        publicationFloor, "within 3x");
+
+    const std::string text = "%chapter 7%";
+    const double textFloor = bench::medianMs(kRuns, [&] {
+        plainScreen(c,
+                    "t.reference LIKE ?1 OR t.description LIKE ?1 OR t.deliverynote LIKE ?1 OR "
+                    "t.supplierimgref LIKE ?1 OR t.creditline LIKE ?1",
+                    {text});
+        plainScreen(c, "");
+    });
+    row("work list: text search \"chapter 7\" and cleared",
+        change(
+            [&] {
+                list->txtsearch->setText(QStringLiteral("chapter 7"));
+                Q_EMIT list->txtsearch->returnPressed();
+            },
+            [&] {
+                list->txtsearch->clear();
+                Q_EMIT list->txtsearch->returnPressed();
+            }),
+        textFloor, "within 3x, under 200 ms; memory under 150 MB");
+}
