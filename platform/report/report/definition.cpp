@@ -20,6 +20,8 @@
 #include <cerrno>
 #include <system_error>
 
+using namespace Qt::StringLiterals;
+
 namespace vtr::report {
 
 namespace {
@@ -45,20 +47,20 @@ public:
     {
         const QJsonObject root = readRoot();
         checkKeys(root,
-                  {"title", "page", "parameter", "queries", "template", "templateFile", "style",
-                   "styleFile"},
-                  "the report");
+                  {u"title"_s, u"page"_s, u"parameter"_s, u"queries"_s, u"template"_s,
+                   u"templateFile"_s, u"style"_s, u"styleFile"_s},
+                  u"the report"_s);
         Definition d;
         d.file = file_;
-        d.title = requiredString(root, "title", "the report");
-        d.pageLayout = pageLayout(root.value("page"));
-        if (root.contains("parameter"))
-            d.parameter = parameter(root.value("parameter"));
-        d.queries = queries(root.value("queries"), d.parameter.has_value());
-        d.templateText = textOrFile(root, "template", "templateFile", true);
+        d.title = requiredString(root, u"title"_s, u"the report"_s);
+        d.pageLayout = pageLayout(root.value(u"page"_s));
+        if (root.contains(u"parameter"_s))
+            d.parameter = parameter(root.value(u"parameter"_s));
+        d.queries = queries(root.value(u"queries"_s), d.parameter.has_value());
+        d.templateText = textOrFile(root, u"template"_s, u"templateFile"_s, true);
         if (const QString error = templateError(d.templateText); !error.isEmpty())
-            fail("its template cannot be used: " + error);
-        d.styleSheet = textOrFile(root, "style", "styleFile", false);
+            fail(u"its template cannot be used: "_s + error);
+        d.styleSheet = textOrFile(root, u"style"_s, u"styleFile"_s, false);
         return d;
     }
 
@@ -77,9 +79,9 @@ private:
         const auto status = links == Links::Follow ? std::filesystem::status(path, ignored)
                                                    : std::filesystem::symlink_status(path, ignored);
         if (!std::filesystem::exists(status))
-            fail(name + " does not exist");
+            fail(name + u" does not exist"_s);
         if (!std::filesystem::is_regular_file(status))
-            fail(name + " is not a regular file");
+            fail(name + u" is not a regular file"_s);
         const db::FileDescriptor in(
             ::open(path.c_str(),
                    O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::Refuse ? O_NOFOLLOW : 0)));
@@ -88,7 +90,7 @@ private:
                      .arg(values::pathtext(path), lastSystemError()));
         struct stat opened = {};
         if (::fstat(in.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
-            fail(name + " is not a regular file");
+            fail(name + u" is not a regular file"_s);
         return readAtMost(in, path, name);
     }
 
@@ -120,7 +122,7 @@ private:
     {
         const QByteArray bytes = readFile(file_, Links::Follow);
         if (bytes.trimmed().isEmpty())
-            fail("the file is empty");
+            fail(u"the file is empty"_s);
         QJsonParseError error;
         const QJsonDocument json = QJsonDocument::fromJson(bytes, &error);
         if (error.error != QJsonParseError::NoError)
@@ -128,7 +130,7 @@ private:
                      .arg(error.offset)
                      .arg(error.errorString()));
         if (!json.isObject())
-            fail("the file holds no JSON object");
+            fail(u"the file holds no JSON object"_s);
         return json.object();
     }
 
@@ -158,27 +160,27 @@ private:
         const QString word = object.value(key).toString();
         if (!choices.contains(word))
             fail(QStringLiteral("%1 has \"%2\": \"%3\"; expected one of: %4")
-                     .arg(where, key, word, choices.keys().join(", ")));
+                     .arg(where, key, word, choices.keys().join(u", "_s)));
         return choices.value(word);
     }
 
     QPageLayout pageLayout(const QJsonValue& value) const
     {
         if (!value.isUndefined() && !value.isObject())
-            fail("\"page\" must be an object");
+            fail(u"\"page\" must be an object"_s);
         const QJsonObject page = value.toObject();
-        checkKeys(page, {"size", "orientation", "margins"}, "\"page\"");
-        const QMap<QString, QPageSize::PageSizeId> sizes{{"A3", QPageSize::A3},
-                                                         {"A4", QPageSize::A4},
-                                                         {"A5", QPageSize::A5},
-                                                         {"Letter", QPageSize::Letter},
-                                                         {"Legal", QPageSize::Legal}};
+        checkKeys(page, {u"size"_s, u"orientation"_s, u"margins"_s}, u"\"page\""_s);
+        const QMap<QString, QPageSize::PageSizeId> sizes{{u"A3"_s, QPageSize::A3},
+                                                         {u"A4"_s, QPageSize::A4},
+                                                         {u"A5"_s, QPageSize::A5},
+                                                         {u"Letter"_s, QPageSize::Letter},
+                                                         {u"Legal"_s, QPageSize::Legal}};
         const QMap<QString, QPageLayout::Orientation> orientations{
-            {"portrait", QPageLayout::Portrait}, {"landscape", QPageLayout::Landscape}};
+            {u"portrait"_s, QPageLayout::Portrait}, {u"landscape"_s, QPageLayout::Landscape}};
         return QPageLayout(
-            QPageSize(choice(page, "size", sizes, QPageSize::A4, "\"page\"")),
-            choice(page, "orientation", orientations, QPageLayout::Portrait, "\"page\""),
-            margins(page.value("margins")), QPageLayout::Millimeter);
+            QPageSize(choice(page, u"size"_s, sizes, QPageSize::A4, u"\"page\""_s)),
+            choice(page, u"orientation"_s, orientations, QPageLayout::Portrait, u"\"page\""_s),
+            margins(page.value(u"margins"_s)), QPageLayout::Millimeter);
     }
 
     QMarginsF margins(const QJsonValue& value) const
@@ -189,37 +191,37 @@ private:
         if (value.isDouble() && value.toDouble() >= 0)
             return {value.toDouble(), value.toDouble(), value.toDouble(), value.toDouble()};
         if (!value.isObject())
-            fail("\"margins\" must be a number of millimetres or an object of four");
+            fail(u"\"margins\" must be a number of millimetres or an object of four"_s);
         const QJsonObject sides = value.toObject();
-        checkKeys(sides, {"left", "top", "right", "bottom"}, "\"margins\"");
-        const auto side = [&](const char* name) {
+        checkKeys(sides, {u"left"_s, u"top"_s, u"right"_s, u"bottom"_s}, u"\"margins\""_s);
+        const auto side = [&](const QString& name) {
             const QJsonValue v = sides.value(name);
             if (!v.isUndefined() && (!v.isDouble() || v.toDouble() < 0))
                 fail(QStringLiteral("margin \"%1\" must be a number of millimetres").arg(name));
             return v.toDouble(kDefaultMm);
         };
-        return {side("left"), side("top"), side("right"), side("bottom")};
+        return {side(u"left"_s), side(u"top"_s), side(u"right"_s), side(u"bottom"_s)};
     }
 
     Parameter parameter(const QJsonValue& value) const
     {
         if (!value.isObject())
-            fail("\"parameter\" must be an object");
+            fail(u"\"parameter\" must be an object"_s);
         const QJsonObject object = value.toObject();
-        checkKeys(object, {"name", "type", "default"}, "\"parameter\"");
-        const QString name = object.value("name").toString();
+        checkKeys(object, {u"name"_s, u"type"_s, u"default"_s}, u"\"parameter\""_s);
+        const QString name = object.value(u"name"_s).toString();
         if (name != kParameterName)
             fail(QStringLiteral("it defines the unknown parameter \"%1\"; the one parameter a "
                                 "report may define is \"%2\"")
                      .arg(name, kParameterName));
         Parameter p;
-        p.type = choice(object, "type",
-                        QMap<QString, ParameterType>{{"number", ParameterType::Number},
-                                                     {"text", ParameterType::Text}},
-                        ParameterType::Text, "\"parameter\"");
-        const QJsonValue fallback = object.value("default");
+        p.type = choice(object, u"type"_s,
+                        QMap<QString, ParameterType>{{u"number"_s, ParameterType::Number},
+                                                     {u"text"_s, ParameterType::Text}},
+                        ParameterType::Text, u"\"parameter\""_s);
+        const QJsonValue fallback = object.value(u"default"_s);
         if (!fallback.isUndefined() && !fallback.isString() && !fallback.isDouble())
-            fail("the parameter's \"default\" must be a text or a number");
+            fail(u"the parameter's \"default\" must be a text or a number"_s);
         p.defaultValue = fallback.toVariant().toString();
         return p;
     }
@@ -227,7 +229,7 @@ private:
     std::vector<Query> queries(const QJsonValue& value, bool hasParameter) const
     {
         if (!value.isArray() || value.toArray().isEmpty())
-            fail("\"queries\" must be a list of at least one query");
+            fail(u"\"queries\" must be a list of at least one query"_s);
         std::vector<Query> out;
         QSet<QString> names;
         for (const QJsonValue& item : value.toArray()) {
@@ -243,40 +245,41 @@ private:
     Query query(const QJsonValue& value, bool hasParameter) const
     {
         if (!value.isObject())
-            fail("each query must be an object");
+            fail(u"each query must be an object"_s);
         const QJsonObject object = value.toObject();
         Query q;
-        q.name = requiredString(object, "name", "a query");
+        q.name = requiredString(object, u"name"_s, u"a query"_s);
         const QString where = QStringLiteral("query \"%1\"").arg(q.name);
-        static const QRegularExpression identifier("^[A-Za-z_][A-Za-z0-9_]*$");
-        if (!identifier.match(q.name).hasMatch() || q.name == "title" || q.name == "today" ||
+        static const QRegularExpression identifier(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);
+        if (!identifier.match(q.name).hasMatch() || q.name == "title"_L1 || q.name == "today"_L1 ||
             q.name == kParameterName)
-            fail(where + " needs a name of letters, digits and \"_\" other than title, today "
-                         "and firstparam");
-        checkKeys(object, {"name", "sql", "groupBy", "groupLabels", "formats"}, where);
-        q.sql = requiredString(object, "sql", where);
+            fail(where + u" needs a name of letters, digits and \"_\" other than title, today "
+                         "and firstparam"_s);
+        checkKeys(object, {u"name"_s, u"sql"_s, u"groupBy"_s, u"groupLabels"_s, u"formats"_s},
+                  where);
+        q.sql = requiredString(object, u"sql"_s, where);
         q.usesParameter = checkSql(q.sql, where, hasParameter);
-        q.groupBy = object.value("groupBy").toString();
-        q.groupLabels = stringMap(object.value("groupLabels"), where + " \"groupLabels\"");
-        const QMap<QString, ColumnFormat> formats{{"text", ColumnFormat::Text},
-                                                  {"date", ColumnFormat::Date},
-                                                  {"datetime", ColumnFormat::DateTime},
-                                                  {"money", ColumnFormat::Money}};
-        const QJsonObject formatObject = object.value("formats").toObject();
+        q.groupBy = object.value(u"groupBy"_s).toString();
+        q.groupLabels = stringMap(object.value(u"groupLabels"_s), where + u" \"groupLabels\""_s);
+        const QMap<QString, ColumnFormat> formats{{u"text"_s, ColumnFormat::Text},
+                                                  {u"date"_s, ColumnFormat::Date},
+                                                  {u"datetime"_s, ColumnFormat::DateTime},
+                                                  {u"money"_s, ColumnFormat::Money}};
+        const QJsonObject formatObject = object.value(u"formats"_s).toObject();
         for (const QString& column : formatObject.keys())
             q.formats.insert(column, choice(formatObject, column, formats, ColumnFormat::Text,
-                                            where + " \"formats\""));
+                                            where + u" \"formats\""_s));
         return q;
     }
 
     bool checkSql(const QString& sql, const QString& where, bool hasParameter) const
     {
         const SqlShape shape = inspectSql(sql);
-        if (shape.firstKeyword != "SELECT" && shape.firstKeyword != "WITH")
-            fail(where + " is not a SELECT");
+        if (shape.firstKeyword != "SELECT"_L1 && shape.firstKeyword != "WITH"_L1)
+            fail(where + u" is not a SELECT"_s);
         if (shape.severalStatements)
-            fail(where + " holds more than one statement");
-        const QString bound = ":" + kParameterName;
+            fail(where + u" holds more than one statement"_s);
+        const QString bound = u":"_s + kParameterName;
         for (const QString& p : shape.parameters)
             if (p != bound)
                 fail(QStringLiteral("%1 uses the unknown parameter \"%2\"; only %3 is passed")
@@ -290,7 +293,7 @@ private:
     QMap<QString, QString> stringMap(const QJsonValue& value, const QString& where) const
     {
         if (!value.isUndefined() && !value.isObject())
-            fail(where + " must be an object");
+            fail(where + u" must be an object"_s);
         QMap<QString, QString> out;
         const QJsonObject object = value.toObject();
         for (auto it = object.begin(); it != object.end(); ++it) {
@@ -310,7 +313,7 @@ private:
         if (hasInline && hasFile)
             fail(QStringLiteral("give \"%1\" or \"%2\", not both").arg(inlineKey, fileKey));
         if (hasInline)
-            return required ? requiredString(root, inlineKey, "the report")
+            return required ? requiredString(root, inlineKey, u"the report"_s)
                             : root.value(inlineKey).toString();
         if (hasFile)
             return QString::fromUtf8(
@@ -323,9 +326,9 @@ private:
     // A file the definition names: only its name, so it lies beside the definition.
     Path besideName(const QJsonObject& root, const QString& key) const
     {
-        const QString name = requiredString(root, key, "the report");
-        if (name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(0)) || name == "." ||
-            name == "..")
+        const QString name = requiredString(root, key, u"the report"_s);
+        if (name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(0)) ||
+            name == "."_L1 || name == ".."_L1)
             fail(QStringLiteral("\"%1\" names \"%2\"; it must be the name of a file beside the "
                                 "definition, without a folder")
                      .arg(key, name));

@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace vtr::report {
 
 namespace {
@@ -254,17 +256,17 @@ int paintPages(const Report& report, QPagedPaintDevice& device)
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         throw Error::inDefinition(report.definition.file,
-                                  "rendering needs a running QGuiApplication");
+                                  u"rendering needs a running QGuiApplication"_s);
     Pages pages(report, device, device.pageLayout());
     while (!pages.finished())
         pages.layOutMore();
     QPainter painter;
     if (!painter.begin(&device))
-        throw Error::inDefinition(report.definition.file, "cannot start drawing its pages");
+        throw Error::inDefinition(report.definition.file, u"cannot start drawing its pages"_s);
     const int count = pages.readyPages();
     for (int page = 0; page < count; ++page) {
         if (page > 0 && !device.newPage())
-            throw Error::inDefinition(report.definition.file, "cannot start a new page");
+            throw Error::inDefinition(report.definition.file, u"cannot start a new page"_s);
         pages.paint(painter, page);
     }
     return count;

@@ -8,6 +8,8 @@
 
 #include <kainjow/mustache.hpp>
 
+using namespace Qt::StringLiterals;
+
 namespace vtr::report {
 
 namespace {
@@ -109,7 +111,7 @@ QString renderHtml(const Definition& definition, const std::vector<Table>& table
     const std::string html = compiled.render(context);
     if (!compiled.is_valid())
         throw Error::inDefinition(definition.file,
-                                  "its template failed: " +
+                                  u"its template failed: "_s +
                                       QString::fromStdString(compiled.error_message()));
     return QString::fromStdString(html);
 }
