@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 using bench::measure;
 using bench::row;
@@ -20,7 +22,7 @@ using bench::row;
 namespace {
 
 constexpr int kRuns = 3;
-const QString kDesigner = "Anna Reid"; // about 5,000 of the demo's records
+const QString kDesigner = u"Anna Reid"_s; // about 5,000 of the demo's records
 
 // Reads every column of every row of the report's own queries, and nothing more.
 void plainQueries(const report::Definition& definition, const db::Connection& c)

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+using namespace Qt::StringLiterals;
+
 namespace vtr::client {
 
 struct frmmnurpt::History
@@ -84,7 +86,7 @@ void frmmnurpt::startofday()
 {
     showreport(program_, this, [this] {
         return deskreports::startofday(program_.dbconn,
-                                       report::loadDefinition(reportfile(program_, "sod.rpt")),
+                                       report::loadDefinition(reportfile(program_, u"sod.rpt"_s)),
                                        QDate::currentDate());
     });
 }
