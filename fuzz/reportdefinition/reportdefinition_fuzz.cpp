@@ -9,21 +9,23 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace vtr::report;
 
 Table tableFor(const Query& query)
 {
-    Table table{query.name, {"tracking_id", "note1"}, {}, {}};
+    Table table{query.name, {u"tracking_id"_s, u"note1"_s}, {}, {}};
     if (!query.groupBy.isEmpty())
         table.columns.append(query.groupBy);
-    const QStringList shown{"1", "<b>&amp; 'quoted' \"text\"</b>", "1"};
-    const QStringList empty{"2", "", "2"};
+    const QStringList shown{u"1"_s, u"<b>&amp; 'quoted' \"text\"</b>"_s, u"1"_s};
+    const QStringList empty{u"2"_s, u""_s, u"2"_s};
     table.rows = {shown.first(table.columns.size()), empty.first(table.columns.size())};
     if (!query.groupBy.isEmpty())
-        table.groups = {{"1", query.groupLabels.value("1"), {0}},
-                        {"2", query.groupLabels.value("2"), {1}}};
+        table.groups = {{u"1"_s, query.groupLabels.value(u"1"_s), {0}},
+                        {u"2"_s, query.groupLabels.value(u"2"_s), {1}}};
     return table;
 }
 
@@ -37,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<Table> tables;
         for (const Query& query : definition.queries)
             tables.push_back(tableFor(query));
-        renderHtml(definition, tables, "O'Brien", QDate(2024, 2, 29));
+        renderHtml(definition, tables, u"O'Brien"_s, QDate(2024, 2, 29));
     } catch (const Error&) {
         // refused with its reason: what the desk would see
     }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace vtr::report;
@@ -15,9 +17,14 @@ using namespace vtr::report;
 // One row each, so nested sections cost time in proportion to the template's length.
 const std::vector<Table>& tables()
 {
-    static const std::vector<Table> fixed{
-        {"records", {"tracking_id", "note1"}, {{"1", "<i>O'Brien & \"Sons\"</i>"}}, {}},
-        {"items", {"grouping", "tracking_id"}, {{"1", "7"}}, {{"1", "Roughs Due", {0}}}}};
+    static const std::vector<Table> fixed{{u"records"_s,
+                                           {u"tracking_id"_s, u"note1"_s},
+                                           {{u"1"_s, u"<i>O'Brien & \"Sons\"</i>"_s}},
+                                           {}},
+                                          {u"items"_s,
+                                           {u"grouping"_s, u"tracking_id"_s},
+                                           {{u"1"_s, u"7"_s}},
+                                           {{u"1"_s, u"Roughs Due"_s, {0}}}}};
     return fixed;
 }
 
@@ -26,13 +33,13 @@ const std::vector<Table>& tables()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Definition definition;
-    definition.title = "Designer History";
+    definition.title = u"Designer History"_s;
     definition.templateText =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     if (!templateError(definition.templateText).isEmpty())
         return 0;
     try {
-        renderHtml(definition, tables(), "firstparam", QDate(2024, 2, 29));
+        renderHtml(definition, tables(), u"firstparam"_s, QDate(2024, 2, 29));
     } catch (const Error&) {
         // templateError passed it, so rendering must not refuse it
         std::abort();

@@ -24,6 +24,8 @@
 #include <array>
 #include <fstream>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 using namespace vtr::admin;
 using common::frmfirstrun;
@@ -115,17 +117,17 @@ private slots:
         QTest::newRow("locate, dialog cancelled")
             << true << "no"
             << "cancel"
-            << QStringList{"No Database | exclamation | The Vantrel database was not found, the "
-                           "VTR - Administrator will now close"};
+            << QStringList{u"No Database | exclamation | The Vantrel database was not found, the "
+                           "VTR - Administrator will now close"_s};
         QTest::newRow("locate, vtr.mdb in another case")
             << true << "no"
             << "vtr.mdb"
-            << QStringList{"Corrupt Database | exclamation | The Vantrel database cannot open, "
+            << QStringList{u"Corrupt Database | exclamation | The Vantrel database cannot open, "
                            "the VTR - Administrator will now close\n{place}/vtr.mdb is not a file "
-                           "named exactly VTR.mdb."};
+                           "named exactly VTR.mdb."_s};
         QTest::newRow("create, browser cancelled")
             << true << "yes"
-            << "cancel" << QStringList{"No Database | exclamation | The Vantrel will now close"};
+            << "cancel" << QStringList{u"No Database | exclamation | The Vantrel will now close"_s};
         QTest::newRow("create where no folder can be made") << true << "yes"
                                                             << "/proc" << QStringList{cannot};
         QTest::newRow("create where \"Vantrel\" is a file")
@@ -134,9 +136,9 @@ private slots:
         QTest::newRow("create over an existing database")
             << true << "yes"
             << "existing"
-            << QStringList{"Fatal Error | critical | There is already a Vantrel database at "
+            << QStringList{u"Fatal Error | critical | There is already a Vantrel database at "
                            "{place}/Vantrel/VTR.mdb. To use it, answer No to the question and "
-                           "locate it; the application will now close!"};
+                           "locate it; the application will now close!"_s};
     }
 
     void firstRunThatGivesUp()
@@ -150,22 +152,22 @@ private slots:
         ModalScript script;
         agree(script, agrees);
         if (!answer.isEmpty())
-            install.desk.messages.answer(answer == "yes" ? QMessageBox::Yes : QMessageBox::No);
+            install.desk.messages.answer(answer == "yes"_L1 ? QMessageBox::Yes : QMessageBox::No);
         std::string before;
-        if (chosen == "cancel" && answer == "no") {
+        if (chosen == "cancel"_L1 && answer == "no"_L1) {
             install.desk.files.cancel();
-        } else if (chosen == "cancel") {
+        } else if (chosen == "cancel"_L1) {
             install.desk.files.chooseFolder(std::nullopt);
-        } else if (chosen == "vtr.mdb") {
+        } else if (chosen == "vtr.mdb"_L1) {
             const auto file = schema::createdatabase(place.path(), test::kTestKey);
             std::filesystem::rename(file, place.path() / "vtr.mdb");
             install.desk.files.choose(qpath(place.path() / "vtr.mdb"));
-        } else if (chosen == "/proc") {
+        } else if (chosen == "/proc"_L1) {
             install.desk.files.chooseFolder(chosen);
-        } else if (chosen == "Vantrel file") {
+        } else if (chosen == "Vantrel file"_L1) {
             std::ofstream(place.path() / "Vantrel") << "not a folder";
             install.desk.files.chooseFolder(qpath(place.path()));
-        } else if (chosen == "existing") {
+        } else if (chosen == "existing"_L1) {
             std::filesystem::create_directory(place.path() / "Vantrel");
             schema::createdatabase(place.path() / "Vantrel", test::kTestKey);
             before = test::readBytes(place.path() / "Vantrel" / "VTR.mdb");
@@ -213,10 +215,10 @@ private slots:
             const QString differ = QStringLiteral(
                 "Data Error | exclamation | The two passwords you have entered do not match");
             const std::array<std::array<QString, 3>, 4> refused{
-                {{"", "", blank},
-                 {"   ", "   ", blank},
+                {{u""_s, u""_s, blank},
+                 {u"   "_s, u"   "_s, blank},
                  {kFifteen, kFifteen.chopped(1), differ},
-                 {kFifteen, "", differ}}};
+                 {kFifteen, u""_s, differ}}};
             for (const auto& [typed, confirmed, refusal] : refused) {
                 window.txtinfo->setText(typed);
                 window.txtconfirm->setText(confirmed);
@@ -312,7 +314,7 @@ private slots:
                         users->cmdbutton[9]->click();
                 }
                 QTimer::singleShot(50, qApp, [&] {
-                    seen << (openMenu() ? "menu back" : "no menu");
+                    seen << (openMenu() ? u"menu back"_s : u"no menu"_s);
                     if (openMenu())
                         openMenu()->cmdbutton[19]->click();
                 });
@@ -325,7 +327,7 @@ private slots:
         });
         QApplication::exec();
         QVERIFY(!timedOut);
-        QCOMPARE(seen, QStringList{"menu back"});
+        QCOMPARE(seen, QStringList{u"menu back"_s});
         QVERIFY(!install.program.dbconn.isOpen());
         QVERIFY(!anyWindowVisible());
     }
@@ -338,11 +340,12 @@ private slots:
         const QString right = QString::fromStdString(test::kAdminPassword);
         QTest::newRow("right password") << QStringList{right} << true << QStringList{};
         QTest::newRow("empty presses do not count")
-            << QStringList{"", "", "", "", right} << true << QStringList{};
-        QTest::newRow("three wrong, then right") << QStringList{"a", "O'Brien", "é", right} << false
-                                                 << QStringList{kWrong, kWrong, kWrong, kFourTimes};
+            << QStringList{u""_s, u""_s, u""_s, u""_s, right} << true << QStringList{};
+        QTest::newRow("three wrong, then right")
+            << QStringList{u"a"_s, u"O'Brien"_s, u"é"_s, right} << false
+            << QStringList{kWrong, kWrong, kWrong, kFourTimes};
         QTest::newRow("two wrong, then right")
-            << QStringList{"a", "b", right} << true << QStringList{kWrong, kWrong};
+            << QStringList{u"a"_s, u"b"_s, right} << true << QStringList{kWrong, kWrong};
         QTest::newRow("another letter case is wrong")
             << QStringList{right.toLower()} << false << QStringList{kWrong};
     }

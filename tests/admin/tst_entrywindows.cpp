@@ -18,6 +18,8 @@
 
 #include <type_traits>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 using admin::frmagent;
 using admin::frmsource;
@@ -81,7 +83,7 @@ template <typename Window> struct Desk
 
     QString state() const
     {
-        return test::buttonmask(window->cmdbutton) + " " + window->lblreccount->text();
+        return test::buttonmask(window->cmdbutton) + u" "_s + window->lblreccount->text();
     }
     void press(std::size_t button) const { window->cmdbutton[button]->click(); }
     QLineEdit* line(std::size_t index) const
@@ -195,27 +197,27 @@ private slots:
         QTest::addColumn<QStringList>("states"); // before any press, then after each
         QTest::newRow("no sources; a cancelled first addition")
             << false << true << 0 << QList<std::size_t>{kNew, kCancel}
-            << QStringList{"1000000001 There are no image sources set up",
-                           kEditing + " Adding new a source",
-                           "1000000001 There are no image sources set up"};
+            << QStringList{u"1000000001 There are no image sources set up"_s,
+                           kEditing + u" Adding new a source"_s,
+                           u"1000000001 There are no image sources set up"_s};
         QTest::newRow("one source: Find is off too") << false << false << 0 << QList<std::size_t>{}
-                                                     << QStringList{"1000010001 Source 1 of 1"};
+                                                     << QStringList{u"1000010001 Source 1 of 1"_s};
         QTest::newRow("three sources, every move")
             << false << false << 2 << QList<std::size_t>{kNext, kLast, kPrevious, kFirst}
-            << QStringList{"1000011111 Source 1 of 3", "1001111111 Source 2 of 3",
-                           "1001110011 Source 3 of 3", "1001111111 Source 2 of 3",
-                           "1000011111 Source 1 of 3"};
+            << QStringList{u"1000011111 Source 1 of 3"_s, u"1001111111 Source 2 of 3"_s,
+                           u"1001110011 Source 3 of 3"_s, u"1001111111 Source 2 of 3"_s,
+                           u"1000011111 Source 1 of 3"_s};
         QTest::newRow("no agents") << true << true << 0 << QList<std::size_t>{kNew, kCancel}
-                                   << QStringList{"1000000001 There are no agents set up",
-                                                  kEditing + " Adding new a agent",
-                                                  "1000000001 There are no agents set up"};
-        QTest::newRow("one agent")
-            << true << false << 0 << QList<std::size_t>{} << QStringList{"1000010001 Agent 1 of 1"};
+                                   << QStringList{u"1000000001 There are no agents set up"_s,
+                                                  kEditing + u" Adding new a agent"_s,
+                                                  u"1000000001 There are no agents set up"_s};
+        QTest::newRow("one agent") << true << false << 0 << QList<std::size_t>{}
+                                   << QStringList{u"1000010001 Agent 1 of 1"_s};
         QTest::newRow("three agents, every move")
             << true << false << 2 << QList<std::size_t>{kLast, kPrevious, kNext, kFirst}
-            << QStringList{"1000011111 Agent 1 of 3", "1001110011 Agent 3 of 3",
-                           "1001111111 Agent 2 of 3", "1001110011 Agent 3 of 3",
-                           "1000011111 Agent 1 of 3"};
+            << QStringList{u"1000011111 Agent 1 of 3"_s, u"1001110011 Agent 3 of 3"_s,
+                           u"1001111111 Agent 2 of 3"_s, u"1001110011 Agent 3 of 3"_s,
+                           u"1000011111 Agent 1 of 3"_s};
     }
 
     void masksAndCountersFollowThePosition()
@@ -299,7 +301,7 @@ private slots:
             desk.press(6);
             seen << desk.box(0);
         }
-        QCOMPARE(seen, (QStringList{"Agency 80102", "Agency 80109", "No Agent"}));
+        QCOMPARE(seen, (QStringList{u"Agency 80102"_s, u"Agency 80109"_s, u"No Agent"_s}));
     }
 
     void newAgentsAreNumberedAndTheFirstShown()
@@ -333,23 +335,26 @@ private slots:
                 return QTest::addRow("%s: %s", qPrintable(noun), name) << agents;
             };
             row("name taken in another letter case")
-                << QStringList{taken, phone, "", "", ""} << used(noun) << 0;
+                << QStringList{taken, phone, u""_s, u""_s, u""_s} << used(noun) << 0;
             row("name taken before a bad telephone")
-                << QStringList{taken, "0-1", "", "", ""} << used(noun) << 0;
+                << QStringList{taken, u"0-1"_s, u""_s, u""_s, u""_s} << used(noun) << 0;
             for (const char* bad : {"O'Brien", "Smith & Sons", "Art/Design", "Images Ltd."})
-                row(bad) << QStringList{bad, phone, "", "", ""} << notvalid(noun) << 0;
+                row(bad) << QStringList{QString::fromUtf8(bad), phone, u""_s, u""_s, u""_s}
+                         << notvalid(noun) << 0;
             row("bad name before bad telephone")
-                << QStringList{"A.B", "+44", "", "", ""} << notvalid(noun) << 0;
-            row("hyphen in telephone") << QStringList{"Ok Name", "020-7946", "", "", ""}
-                                       << notvalid("telephone number") << 6;
-            row("plus in alternate telephone") << QStringList{"Ok Name", phone, "+44 20", "", ""}
-                                               << notvalid("alternate telephone number") << 7;
-            row("fax") << QStringList{"Ok Name", phone, "", "1-2", ""} << notvalid("fax number")
-                       << 8;
-            row("alternate fax") << QStringList{"Ok Name", phone, "", "", "1/2"}
-                                 << notvalid("alternate fax number") << 9;
+                << QStringList{u"A.B"_s, u"+44"_s, u""_s, u""_s, u""_s} << notvalid(noun) << 0;
+            row("hyphen in telephone")
+                << QStringList{u"Ok Name"_s, u"020-7946"_s, u""_s, u""_s, u""_s}
+                << notvalid(u"telephone number"_s) << 6;
+            row("plus in alternate telephone")
+                << QStringList{u"Ok Name"_s, phone, u"+44 20"_s, u""_s, u""_s}
+                << notvalid(u"alternate telephone number"_s) << 7;
+            row("fax") << QStringList{u"Ok Name"_s, phone, u""_s, u"1-2"_s, u""_s}
+                       << notvalid(u"fax number"_s) << 8;
+            row("alternate fax") << QStringList{u"Ok Name"_s, phone, u""_s, u""_s, u"1/2"_s}
+                                 << notvalid(u"alternate fax number"_s) << 9;
             row("blank telephone is required")
-                << QStringList{"Ok Name", "   ", "", "", ""} << kRequired << 6;
+                << QStringList{u"Ok Name"_s, u"   "_s, u""_s, u""_s, u""_s} << kRequired << 6;
         }
     }
 
@@ -374,7 +379,7 @@ private slots:
             QCOMPARE(desk.window->focusWidget(),
                      desk.window->txtbox[static_cast<std::size_t>(focus)]);
             QCOMPARE(desk.state(),
-                     kEditing + (agents ? " Adding new a agent" : " Adding new a source"));
+                     kEditing + (agents ? u" Adding new a agent"_s : u" Adding new a source"_s));
             QCOMPARE(desk.box(0), typed[0]);
             QCOMPARE(rows(), 1);
         };
@@ -500,16 +505,17 @@ private slots:
     {
         // Another station takes the number the counter is about to give.
         Desk<frmagent> agents(0);
-        test::runelsewhere(agents.database,
-                           "INSERT INTO agent (agent_id, company, add1, county, postcode, "
-                           "contact1, tel) VALUES (80000, 'Elsewhere', 'a', 'b', 'c', 'd', '1');");
+        test::runelsewhere(
+            agents.database,
+            u"INSERT INTO agent (agent_id, company, add1, county, postcode, "
+            "contact1, tel) VALUES (80000, 'Elsewhere', 'a', 'b', 'c', 'd', '1');"_s);
         agents.press(0);
         agents.fill(QStringLiteral("Art Agency"));
         agents.press(1);
         QCOMPARE(agents.install.messages(),
-                 QStringList{"Database Error | critical | The database could not carry out "
-                             "this command."});
-        QCOMPARE(agents.state(), kEditing + " Adding new a agent");
+                 QStringList{u"Database Error | critical | The database could not carry out "
+                             "this command."_s});
+        QCOMPARE(agents.state(), kEditing + u" Adding new a agent"_s);
         QCOMPARE(agents.box(0), QStringLiteral("Art Agency"));
         QCOMPARE(agents.counter("nextagent"), 80000); // rolled back with the insert
 
@@ -518,12 +524,12 @@ private slots:
         sources.press(5);
         sources.line(1)->setText(QStringLiteral("Mine"));
         test::runelsewhere(sources.database,
-                           "UPDATE source SET add1 = 'Theirs' WHERE source_id = 99999;");
+                           u"UPDATE source SET add1 = 'Theirs' WHERE source_id = 99999;"_s);
         sources.press(1);
         QCOMPARE(sources.install.messages(),
-                 QStringList{"Record Changed | exclamation | Another user changed this record "
-                             "after it was shown here, so your change has not been saved."});
-        QCOMPARE(sources.state(), kEditing + " Source 1 of 1");
+                 QStringList{u"Record Changed | exclamation | Another user changed this record "
+                             "after it was shown here, so your change has not been saved."_s});
+        QCOMPARE(sources.state(), kEditing + u" Source 1 of 1"_s);
         QCOMPARE(sources.box(1), QStringLiteral("Mine"));
     }
 
@@ -536,10 +542,10 @@ private slots:
             "UPDATE agent SET company = 'Renamed' WHERE agent_id = 999999");
         desk.press(1);
         QCOMPARE(desk.install.messages(),
-                 QStringList{"Data error | information | The agent No Agent no longer exists, "
-                             "please choose the source's agent again"});
+                 QStringList{u"Data error | information | The agent No Agent no longer exists, "
+                             "please choose the source's agent again"_s});
         QCOMPARE(desk.window->focusWidget(), desk.window->cmdagent);
-        QCOMPARE(desk.state(), kEditing + " Adding new a source");
+        QCOMPARE(desk.state(), kEditing + u" Adding new a source"_s);
         QCOMPARE(desk.counter("nextsource"), 70000);
     }
 

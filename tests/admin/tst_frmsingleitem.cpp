@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 using admin::frmmenu;
 using admin::frmsingleitem;
@@ -50,7 +52,7 @@ struct Desk
 
     QString state() const
     {
-        return test::buttonmask(window->cmdbutton) + " " + window->lblreccount->text();
+        return test::buttonmask(window->cmdbutton) + u" "_s + window->lblreccount->text();
     }
     void press(std::size_t button) const { window->cmdbutton[button]->click(); }
 
@@ -173,9 +175,9 @@ private slots:
             desk.press(button);
             seen << desk.state();
         }
-        QCOMPARE(seen, (QStringList{"10000111 Record 1 of 3", "10011111 Record 2 of 3",
-                                    "10011001 Record 3 of 3", "10011111 Record 2 of 3",
-                                    "10000111 Record 1 of 3"}));
+        QCOMPARE(seen, (QStringList{u"10000111 Record 1 of 3"_s, u"10011111 Record 2 of 3"_s,
+                                    u"10011001 Record 3 of 3"_s, u"10011111 Record 2 of 3"_s,
+                                    u"10000111 Record 1 of 3"_s}));
         QCOMPARE(desk.window->txtbox->text(), QStringLiteral("Ann"));
         QVERIFY(desk.window->txtbox->isReadOnly());
     }
@@ -187,8 +189,8 @@ private slots:
         QTest::keyClicks(desk.window->txtbox, QStringLiteral("Typed"));
         desk.window->close();
         QCOMPARE(desk.install.messages(),
-                 QStringList{"Vantrel | information | Please save or cancel the record you are "
-                             "working on before you close this window"});
+                 QStringList{u"Vantrel | information | Please save or cancel the record you are "
+                             "working on before you close this window"_s});
         QVERIFY(desk.window->isVisible());
         QVERIFY(!desk.menu->isVisible());
         QCOMPARE(desk.window->txtbox->text(), QStringLiteral("Typed"));
@@ -202,9 +204,9 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("a status of the new database")
-            << "Roughs" << QStringList{"Data Error | exclamation | Roughs is already in use"};
+            << "Roughs" << QStringList{u"Data Error | exclamation | Roughs is already in use"_s};
         QTest::newRow("the same in another letter case")
-            << "rOUGHS" << QStringList{"Data Error | exclamation | rOUGHS is already in use"};
+            << "rOUGHS" << QStringList{u"Data Error | exclamation | rOUGHS is already in use"_s};
         QTest::newRow("blanks only") << "  " << QStringList{kRequired};
         QTest::newRow("empty") << "" << QStringList{kRequired};
         QTest::newRow("an apostrophe") << "Roughs' Back" << QStringList{};

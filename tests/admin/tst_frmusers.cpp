@@ -12,6 +12,8 @@
 
 #include <array>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 using admin::frmusers;
 using namespace common::recordbar;
@@ -91,14 +93,14 @@ private slots:
         QTest::addColumn<QList<std::size_t>>("presses");
         QTest::addColumn<QStringList>("states"); // "mask counter", first before any press
         QTest::newRow("no users") << 0 << QList<std::size_t>{}
-                                  << QStringList{"1000000001 There are no users set up"};
+                                  << QStringList{u"1000000001 There are no users set up"_s};
         QTest::newRow("one user: Disable stays on")
-            << 1 << QList<std::size_t>{} << QStringList{"1000010011 User 1 of 1"};
+            << 1 << QList<std::size_t>{} << QStringList{u"1000010011 User 1 of 1"_s};
         QTest::newRow("three users, every move")
             << 3 << QList<std::size_t>{kNext, kLast, kPrevious, kFirst}
-            << QStringList{"1000011111 User 1 of 3", "1001111111 User 2 of 3",
-                           "1001110011 User 3 of 3", "1001111111 User 2 of 3",
-                           "1000011111 User 1 of 3"};
+            << QStringList{u"1000011111 User 1 of 3"_s, u"1001111111 User 2 of 3"_s,
+                           u"1001110011 User 3 of 3"_s, u"1001111111 User 2 of 3"_s,
+                           u"1000011111 User 1 of 3"_s};
     }
 
     void masksAndCountersFollowThePosition()
@@ -110,10 +112,10 @@ private slots:
         for (int i = 1; i <= accounts; ++i)
             logins << QStringLiteral("user%1").arg(i);
         Desk desk(logins);
-        QStringList seen{desk.mask() + " " + desk.counter()};
+        QStringList seen{desk.mask() + u" "_s + desk.counter()};
         for (const std::size_t index : presses) {
             desk.window->cmdbutton[index]->click();
-            seen << desk.mask() + " " + desk.counter();
+            seen << desk.mask() + u" "_s + desk.counter();
         }
         QCOMPARE(seen, states);
         QCOMPARE(desk.window->lblstatus->text(),
@@ -144,7 +146,7 @@ private slots:
             desk.window->cmdbutton[6]->click();
             seen << desk.window->txtbox[0]->text();
         }
-        QCOMPARE(seen, (QStringList{"amy", "Bob", "zed"}));
+        QCOMPARE(seen, (QStringList{u"amy"_s, u"Bob"_s, u"zed"_s}));
     }
 
     void addValidatesInOrder_data()
@@ -153,42 +155,45 @@ private slots:
         QTest::addColumn<QStringList>("typed");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("letters and digits")
-            << QStringList{"smith2", "Ann", "Smith", "pw2"} << QStringList{};
+            << QStringList{u"smith2"_s, u"Ann"_s, u"Smith"_s, u"pw2"_s} << QStringList{};
         QTest::newRow("non-ASCII and apostrophe in names")
-            << QStringList{"zoe", "Zoë", "O'Brien", "pässwörd"} << QStringList{};
+            << QStringList{u"zoe"_s, u"Zoë"_s, u"O'Brien"_s, u"pässwörd"_s} << QStringList{};
         QTest::newRow("login used, in another letter case")
-            << QStringList{"JSMITH", "Jo", "Smith", "pw"} << QStringList{kUsed};
+            << QStringList{u"JSMITH"_s, u"Jo"_s, u"Smith"_s, u"pw"_s} << QStringList{kUsed};
         QTest::newRow("blank in login")
-            << QStringList{"j smith", "Jo", "Smith", "pw"} << QStringList{kNotValid};
+            << QStringList{u"j smith"_s, u"Jo"_s, u"Smith"_s, u"pw"_s} << QStringList{kNotValid};
         QTest::newRow("full stop")
-            << QStringList{"j.smith", "Jo", "Smith", "pw"} << QStringList{kNotValid};
-        QTest::newRow("hyphen") << QStringList{"j-smith", "Jo", "Smith", "pw"}
+            << QStringList{u"j.smith"_s, u"Jo"_s, u"Smith"_s, u"pw"_s} << QStringList{kNotValid};
+        QTest::newRow("hyphen") << QStringList{u"j-smith"_s, u"Jo"_s, u"Smith"_s, u"pw"_s}
                                 << QStringList{kNotValid};
         QTest::newRow("apostrophe")
-            << QStringList{"o'neil", "Jo", "Neil", "pw"} << QStringList{kNotValid};
+            << QStringList{u"o'neil"_s, u"Jo"_s, u"Neil"_s, u"pw"_s} << QStringList{kNotValid};
         QTest::newRow("non-ASCII letter")
-            << QStringList{"josé", "Jo", "Sé", "pw"} << QStringList{kNotValid};
+            << QStringList{u"josé"_s, u"Jo"_s, u"Sé"_s, u"pw"_s} << QStringList{kNotValid};
         QTest::newRow("blanks-only first name")
-            << QStringList{"ann", "   ", "Smith", "pw"} << QStringList{kRequired};
+            << QStringList{u"ann"_s, u"   "_s, u"Smith"_s, u"pw"_s} << QStringList{kRequired};
         QTest::newRow("password required for a new account")
-            << QStringList{"ann", "Ann", "Smith", ""} << QStringList{kRequired};
+            << QStringList{u"ann"_s, u"Ann"_s, u"Smith"_s, u""_s} << QStringList{kRequired};
         QTest::newRow("required fields before the ID checks")
-            << QStringList{"JSMITH", "", "Smith", "pw"} << QStringList{kRequired};
+            << QStringList{u"JSMITH"_s, u""_s, u"Smith"_s, u"pw"_s} << QStringList{kRequired};
         QTest::newRow("blanks-only password")
-            << QStringList{"ann", "Ann", "Smith", "  "} << QStringList{kRequired};
+            << QStringList{u"ann"_s, u"Ann"_s, u"Smith"_s, u"  "_s} << QStringList{kRequired};
         QTest::newRow("confirmation required")
-            << QStringList{"ann", "Ann", "Smith", "pw2", ""} << QStringList{kRequired};
+            << QStringList{u"ann"_s, u"Ann"_s, u"Smith"_s, u"pw2"_s, u""_s}
+            << QStringList{kRequired};
         QTest::newRow("one typo in the confirmation")
-            << QStringList{"ann", "Ann", "Smith", "pw2", "pw3"} << QStringList{kDiffer};
+            << QStringList{u"ann"_s, u"Ann"_s, u"Smith"_s, u"pw2"_s, u"pw3"_s}
+            << QStringList{kDiffer};
         QTest::newRow("ID checks before the confirmation")
-            << QStringList{"JSMITH", "Jo", "Smith", "pw2", "pw3"} << QStringList{kUsed};
+            << QStringList{u"JSMITH"_s, u"Jo"_s, u"Smith"_s, u"pw2"_s, u"pw3"_s}
+            << QStringList{kUsed};
     }
 
     void addValidatesInOrder()
     {
         QFETCH(QStringList, typed);
         QFETCH(QStringList, expected);
-        Desk desk({"jsmith"});
+        Desk desk({u"jsmith"_s});
         desk.window->cmdbutton[0]->click();
         QCOMPARE(desk.mask(), QStringLiteral("0110000000"));
         QCOMPARE(desk.counter(), QStringLiteral("Adding new a user"));
@@ -227,13 +232,13 @@ private slots:
         QCOMPARE(desk.window->txtbox[0]->text(), QStringLiteral("abcdefghijklmno"));
         desk.window->cmdbutton[1]->click();
         QCOMPARE(desk.install.messages(), QStringList{});
-        QVERIFY(!desk.account("abcdefghijklmno").empty());
+        QVERIFY(!desk.account(u"abcdefghijklmno"_s).empty());
     }
 
     void editKeepsThePasswordUnlessOneIsTyped()
     {
-        Desk desk({"jsmith"});
-        const std::string stored = desk.account("jsmith").at(2).toText();
+        Desk desk({u"jsmith"_s});
+        const std::string stored = desk.account(u"jsmith"_s).at(2).toText();
         desk.window->cmdbutton[5]->click();
         QCOMPARE(desk.mask(), QStringLiteral("0110000000"));
         QVERIFY(desk.window->txtbox[0]->isReadOnly());
@@ -246,15 +251,15 @@ private slots:
         desk.window->txtbox[1]->setText(QStringLiteral("Jo"));
         desk.window->cmdbutton[1]->click();
         QCOMPARE(desk.install.messages(), QStringList{});
-        QCOMPARE(desk.account("jsmith").at(0), db::Value("Jo"));
-        QCOMPARE(desk.account("jsmith").at(2).toText(), stored);
+        QCOMPARE(desk.account(u"jsmith"_s).at(0), db::Value("Jo"));
+        QCOMPARE(desk.account(u"jsmith"_s).at(2).toText(), stored);
         QCOMPARE(desk.counter(), QStringLiteral("User 1 of 1"));
 
         desk.window->cmdbutton[5]->click();
         const std::array<std::array<QString, 3>, 3> refused{
-            {{"n3w", "n3x", kDiffer},
-             {"", "n3w", kDiffer},
-             {"   ", "   ", "Data Error | exclamation | The password cannot be blank"}}};
+            {{u"n3w"_s, u"n3x"_s, kDiffer},
+             {u""_s, u"n3w"_s, kDiffer},
+             {u"   "_s, u"   "_s, u"Data Error | exclamation | The password cannot be blank"_s}}};
         QStringList expected;
         for (const auto& [typed, confirmed, refusal] : refused) {
             desk.window->txtbox[3]->setText(typed);
@@ -263,13 +268,13 @@ private slots:
             expected << refusal;
             QCOMPARE(desk.install.messages(), expected);
             QCOMPARE(desk.mask(), QStringLiteral("0110000000"));
-            QCOMPARE(desk.account("jsmith").at(2).toText(), stored);
+            QCOMPARE(desk.account(u"jsmith"_s).at(2).toText(), stored);
         }
         desk.window->txtbox[3]->setText(QStringLiteral("n3w"));
         desk.window->txtconfirm->setText(QStringLiteral("n3w"));
         desk.window->cmdbutton[1]->click();
         QCOMPARE(desk.install.messages(), expected);
-        QVERIFY(auth::verifyPassword(desk.account("jsmith").at(2).toText(), "n3w"));
+        QVERIFY(auth::verifyPassword(desk.account(u"jsmith"_s).at(2).toText(), "n3w"));
         QVERIFY(desk.window->txtbox[3]->text().isEmpty());
         QVERIFY(desk.window->txtconfirm->text().isEmpty());
     }
@@ -279,7 +284,7 @@ private slots:
         QTest::addColumn<QStringList>("logins");
         QTest::addColumn<QString>("state");
         QTest::newRow("no users") << QStringList{} << "1000000001 There are no users set up";
-        QTest::newRow("two users") << QStringList{"a1", "b2"} << "1000011111 User 1 of 2";
+        QTest::newRow("two users") << QStringList{u"a1"_s, u"b2"_s} << "1000011111 User 1 of 2";
     }
 
     void cancelLeavesNoNewRow()
@@ -290,7 +295,7 @@ private slots:
         desk.window->cmdbutton[0]->click();
         desk.window->txtbox[0]->setText(QStringLiteral("temp"));
         desk.window->cmdbutton[2]->click();
-        QCOMPARE(desk.mask() + " " + desk.counter(), state);
+        QCOMPARE(desk.mask() + u" "_s + desk.counter(), state);
         QCOMPARE(desk.count(), logins.size());
         QVERIFY(desk.window->txtbox[0]->isReadOnly());
     }
@@ -308,7 +313,7 @@ private slots:
     {
         QFETCH(int, status);
         QFETCH(int, after);
-        Desk desk({"jsmith"}, status);
+        Desk desk({u"jsmith"_s}, status);
         const auto shows = [&](const QString& label, const QString& button, const QColor& colour) {
             QCOMPARE(desk.window->lblstatus->text(), label);
             QCOMPARE(desk.window->cmdbutton[8]->text(), button);
@@ -316,52 +321,52 @@ private slots:
         };
         const QColor face = desk.window->palette().color(QPalette::Button);
         if (status == 2)
-            shows("Deactivated", "Enable", kRed);
+            shows(u"Deactivated"_s, u"Enable"_s, kRed);
         else
-            shows("Active", "Disable", face);
+            shows(u"Active"_s, u"Disable"_s, face);
 
         desk.window->cmdbutton[8]->click();
-        QCOMPARE(desk.account("jsmith").at(3), db::Value(after));
+        QCOMPARE(desk.account(u"jsmith"_s).at(3), db::Value(after));
         if (after == 2)
-            shows("Deactivated", "Enable", kRed);
+            shows(u"Deactivated"_s, u"Enable"_s, kRed);
         else
-            shows("Active", "Disable", face);
+            shows(u"Active"_s, u"Disable"_s, face);
         QCOMPARE(desk.install.messages(), QStringList{});
     }
 
     // Another workstation (the sqlcipher shell) changes the shown account.
     void changedElsewhereIsNotOverwritten()
     {
-        Desk desk({"jsmith"});
-        test::runelsewhere(desk.database, "UPDATE userinfo SET status = 1, workstation = "
-                                          "'DESK-09' WHERE login = 'jsmith';");
+        Desk desk({u"jsmith"_s});
+        test::runelsewhere(desk.database, u"UPDATE userinfo SET status = 1, workstation = "
+                                          "'DESK-09' WHERE login = 'jsmith';"_s);
         desk.window->cmdbutton[8]->click();
         QCOMPARE(desk.install.messages(), QStringList{kChanged});
-        QCOMPARE(desk.account("jsmith").at(3), db::Value(1));
+        QCOMPARE(desk.account(u"jsmith"_s).at(3), db::Value(1));
         desk.window->cmdbutton[8]->click(); // now on what is really there
-        QCOMPARE(desk.account("jsmith").at(3), db::Value(2));
+        QCOMPARE(desk.account(u"jsmith"_s).at(3), db::Value(2));
 
         desk.window->cmdbutton[5]->click();
         desk.window->txtbox[1]->setText(QStringLiteral("Mine"));
         test::runelsewhere(desk.database,
-                           "UPDATE userinfo SET first_name = 'Theirs' WHERE login = 'jsmith';");
+                           u"UPDATE userinfo SET first_name = 'Theirs' WHERE login = 'jsmith';"_s);
         desk.window->cmdbutton[1]->click();
         QCOMPARE(desk.install.messages(), (QStringList{kChanged, kChanged}));
         QCOMPARE(desk.mask(), QStringLiteral("0110000000")); // still editing
-        QCOMPARE(desk.account("jsmith").at(0), db::Value("Theirs"));
+        QCOMPARE(desk.account(u"jsmith"_s).at(0), db::Value("Theirs"));
         desk.window->cmdbutton[2]->click();
         QCOMPARE(desk.window->txtbox[1]->text(), QStringLiteral("Theirs"));
     }
 
     void closingWhileAddingIsRefused()
     {
-        Desk desk({"jsmith"});
+        Desk desk({u"jsmith"_s});
         desk.window->cmdbutton[0]->click();
         QTest::keyClicks(desk.window->txtbox[0], QStringLiteral("Typed"));
         desk.window->close();
         QCOMPARE(desk.install.messages(),
-                 QStringList{"Vantrel | information | Please save or cancel the record you are "
-                             "working on before you close this window"});
+                 QStringList{u"Vantrel | information | Please save or cancel the record you are "
+                             "working on before you close this window"_s});
         QVERIFY(desk.window->isVisible());
         QCOMPARE(desk.window->txtbox[0]->text(), QStringLiteral("Typed"));
         QVERIFY(desk.install.program.mainrs.has_value());
@@ -372,7 +377,7 @@ private slots:
 
     void exitReleasesTheRecordSet()
     {
-        Desk desk({"jsmith"});
+        Desk desk({u"jsmith"_s});
         QVERIFY(desk.install.program.mainrs.has_value());
         desk.window->cmdbutton[9]->click();
         QVERIFY(!desk.window->isVisible());

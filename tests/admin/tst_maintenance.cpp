@@ -20,6 +20,8 @@
 #include <array>
 #include <fstream>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 using namespace vtr::admin;
 using test::AdminInstall;
@@ -103,7 +105,7 @@ struct LockDesk
     }
     QString state() const
     {
-        return test::buttonmask(window->cmdbutton) + " " + window->lblreccount->text();
+        return test::buttonmask(window->cmdbutton) + u" "_s + window->lblreccount->text();
     }
     QString rowState(int n) const
     {
@@ -158,26 +160,26 @@ private slots:
         QStringList captions;
         for (const QPushButton* button : desk.menu->cmdbutton)
             captions << (button ? button->text() : QStringLiteral("-"));
-        QCOMPARE(captions, (QStringList{"&User Maintenance",
-                                        "&Source Maintenance",
-                                        "&Agent Maintenance",
-                                        "Target Ranges",
-                                        "Designers",
-                                        "Editors",
-                                        "Graphic Types",
-                                        "Passed to ",
-                                        "Publications",
-                                        "Status",
-                                        "Rights",
-                                        "Usage",
-                                        "Webtype",
-                                        "Un&lock User",
-                                        "Unlock &Tracking Record",
-                                        "-",
-                                        "Repair &Database",
-                                        "Change &Password",
-                                        "&About",
-                                        "E&xit"}));
+        QCOMPARE(captions, (QStringList{u"&User Maintenance"_s,
+                                        u"&Source Maintenance"_s,
+                                        u"&Agent Maintenance"_s,
+                                        u"Target Ranges"_s,
+                                        u"Designers"_s,
+                                        u"Editors"_s,
+                                        u"Graphic Types"_s,
+                                        u"Passed to "_s,
+                                        u"Publications"_s,
+                                        u"Status"_s,
+                                        u"Rights"_s,
+                                        u"Usage"_s,
+                                        u"Webtype"_s,
+                                        u"Un&lock User"_s,
+                                        u"Unlock &Tracking Record"_s,
+                                        u"-"_s,
+                                        u"Repair &Database"_s,
+                                        u"Change &Password"_s,
+                                        u"&About"_s,
+                                        u"E&xit"_s}));
     }
 
     // A window button is either disabled or opens its window in place of the menu.
@@ -270,14 +272,14 @@ private slots:
         QCOMPARE(window.txtconfirm->maxLength(), 15);
 
         const QString blank =
-            "Data Error | exclamation | The administrator password cannot be blank";
+            u"Data Error | exclamation | The administrator password cannot be blank"_s;
         const QString differ =
-            "Data Error | exclamation | The two passwords you have entered do not match";
+            u"Data Error | exclamation | The two passwords you have entered do not match"_s;
         const std::array<std::array<QString, 3>, 4> refused{
-            {{"", "", blank},
-             {"   ", "   ", blank},
-             {"N3w'pässword", "N3w'password", differ},
-             {"N3w'pässword", "", differ}}};
+            {{u""_s, u""_s, blank},
+             {u"   "_s, u"   "_s, blank},
+             {u"N3w'pässword"_s, u"N3w'password"_s, differ},
+             {u"N3w'pässword"_s, u""_s, differ}}};
         QStringList expected;
         for (const auto& [typed, confirmed, refusal] : refused) {
             window.txtlogin[0]->setText(typed);
@@ -291,7 +293,7 @@ private slots:
         }
 
         // The desk's counters move while the window is open; the password still goes in.
-        test::runelsewhere(file, "UPDATE sysinfo SET nextitem = nextitem + 1;");
+        test::runelsewhere(file, u"UPDATE sysinfo SET nextitem = nextitem + 1;"_s);
         window.txtlogin[0]->setText(QStringLiteral("N3w'pässword"));
         window.txtconfirm->setText(QStringLiteral("N3w'pässword"));
         window.cmdbutton[0]->click();
@@ -334,9 +336,10 @@ private slots:
             three.window->cmdbutton[press]->click();
             seen << three.state();
         }
-        QCOMPARE(seen, (QStringList{"001111 " + of.arg(1).arg(3), "111111 " + of.arg(2).arg(3),
-                                    "111001 " + of.arg(3).arg(3), "111111 " + of.arg(2).arg(3),
-                                    "001111 " + of.arg(1).arg(3)}));
+        QCOMPARE(seen,
+                 (QStringList{u"001111 "_s + of.arg(1).arg(3), u"111111 "_s + of.arg(2).arg(3),
+                              u"111001 "_s + of.arg(3).arg(3), u"111111 "_s + of.arg(2).arg(3),
+                              u"001111 "_s + of.arg(1).arg(3)}));
         QCOMPARE(three.window->txtbox[3]->text(), QStringLiteral("holder 1"));
         QVERIFY(three.window->txtbox[3]->isReadOnly());
     }
@@ -356,7 +359,7 @@ private slots:
             desk.window->cmdbutton[3]->click();
             holders << desk.window->txtbox[3]->text();
         }
-        QCOMPARE(holders, (QStringList{"holder 1", "holder 2", "holder 3"}));
+        QCOMPARE(holders, (QStringList{u"holder 1"_s, u"holder 2"_s, u"holder 3"_s}));
     }
 
     void unlockAsksFirst_data() { addKinds(); }
@@ -365,18 +368,18 @@ private slots:
     {
         QFETCH(QString, kind);
         LockDesk desk(kind, 1);
-        QCOMPARE(desk.state(), "001001 " + desk.lock.position.arg(1).arg(1));
+        QCOMPARE(desk.state(), u"001001 "_s + desk.lock.position.arg(1).arg(1));
 
         desk.install.desk.messages.answer(QMessageBox::No);
         desk.window->cmdbutton[2]->click();
         QCOMPARE(desk.rowState(1), QStringLiteral("1 text holder 1"));
-        QCOMPARE(desk.state(), "001001 " + desk.lock.position.arg(1).arg(1));
+        QCOMPARE(desk.state(), u"001001 "_s + desk.lock.position.arg(1).arg(1));
 
         desk.install.desk.messages.answer(QMessageBox::Yes);
         desk.window->cmdbutton[2]->click();
         QCOMPARE(desk.install.messages(), (QStringList{desk.lock.question, desk.lock.question}));
         QCOMPARE(desk.rowState(1), QStringLiteral("0 text ")); // the empty text, not null
-        QCOMPARE(desk.state(), "000001 " + desk.lock.empty);
+        QCOMPARE(desk.state(), u"000001 "_s + desk.lock.empty);
     }
 
     void refreshAndChangesElsewhere_data() { addKinds(); }
@@ -386,9 +389,9 @@ private slots:
         QFETCH(QString, kind);
         LockDesk desk(kind, 1, 1);
         test::runelsewhere(desk.database, desk.lock.lockRowElsewhere.arg(2));
-        QCOMPARE(desk.state(), "001001 " + desk.lock.position.arg(1).arg(1));
+        QCOMPARE(desk.state(), u"001001 "_s + desk.lock.position.arg(1).arg(1));
         desk.window->cmdrefresh->click();
-        QCOMPARE(desk.state(), "001111 " + desk.lock.position.arg(1).arg(2));
+        QCOMPARE(desk.state(), u"001111 "_s + desk.lock.position.arg(1).arg(2));
 
         // The shown lock is released and taken again elsewhere before the administrator acts.
         QString retaken = desk.lock.lockRowElsewhere.arg(1);
@@ -398,7 +401,7 @@ private slots:
         desk.window->cmdbutton[2]->click();
         QCOMPARE(desk.install.messages(), (QStringList{desk.lock.question, kChanged}));
         QCOMPARE(desk.rowState(1), QStringLiteral("1 text DESK-11"));
-        QCOMPARE(desk.state(), "001111 " + desk.lock.position.arg(1).arg(2));
+        QCOMPARE(desk.state(), u"001111 "_s + desk.lock.position.arg(1).arg(2));
         QCOMPARE(desk.window->txtbox[3]->text(), QStringLiteral("DESK-11"));
     }
 
@@ -411,8 +414,8 @@ private slots:
         const std::string before = test::readBytes(desk.database);
         desk.menu->cmdbutton[16]->click();
         QCOMPARE(desk.install.messages(),
-                 QStringList{"Compact error | critical | Unable to compact and repair the "
-                             "database, there are still people logged in"});
+                 QStringList{u"Compact error | critical | Unable to compact and repair the "
+                             "database, there are still people logged in"_s});
         QCOMPARE(test::readBytes(desk.database), before);
         QVERIFY(desk.install.program.dbconn.isOpen());
         QVERIFY(desk.menu->isVisible());
@@ -451,8 +454,8 @@ private slots:
 
         desk.menu->cmdbutton[16]->click();
         QCOMPARE(desk.install.messages(),
-                 QStringList{"Maintenance complete | information | Database maintenance "
-                             "completed sucessfully"});
+                 QStringList{u"Maintenance complete | information | Database maintenance "
+                             "completed sucessfully"_s});
         QVERIFY(desk.menu->isVisible());
         QVERIFY(desk.install.program.dbconn.isOpen()); // opened again, work goes on
         QCOMPARE(desk.install.program.dbconn.scalar("SELECT recuser FROM tracking"),
@@ -473,14 +476,14 @@ private slots:
         QProcess other;
         other.start(QStringLiteral("sqlcipher"), {QString::fromStdString(desk.database.string())});
         QVERIFY(other.waitForStarted());
-        other.write((test::shellpreamble() + "SELECT count(*) FROM designer;\n").toUtf8());
+        other.write((test::shellpreamble() + u"SELECT count(*) FROM designer;\n"_s).toUtf8());
         QVERIFY(other.waitForReadyRead(10000));
         QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("0"));
 
         desk.menu->cmdbutton[16]->click();
         QCOMPARE(desk.install.messages(),
-                 QStringList{"Maintenance complete | information | Database maintenance "
-                             "completed sucessfully"});
+                 QStringList{u"Maintenance complete | information | Database maintenance "
+                             "completed sucessfully"_s});
 
         other.write("INSERT INTO designer VALUES ('Kept After Repair');\n"
                     "SELECT count(*) FROM trackingstatus;\n");
@@ -501,11 +504,11 @@ private slots:
         std::filesystem::remove(desk.database);
         desk.menu->cmdbutton[16]->click();
         QCOMPARE(desk.install.messages(),
-                 (QStringList{"Maintenance failed | exclamation | Database maintenance failed",
-                              "Database is missing | exclamation | The system database cannot be "
-                              "found at " +
+                 (QStringList{u"Maintenance failed | exclamation | Database maintenance failed"_s,
+                              u"Database is missing | exclamation | The system database cannot be "
+                              "found at "_s +
                                   QString::fromStdString(desk.database.string()) +
-                                  ". VTR administrator will now close"}));
+                                  u". VTR administrator will now close"_s}));
         QVERIFY(!desk.install.program.startok);
         QVERIFY(desk.menu.isNull() || !desk.menu->isVisible());
     }

@@ -13,12 +13,15 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace vtr::test {
 
 ReportDesk::ReportDesk()
 {
     const QDir installed(QStringLiteral(VTR_REPORTS_DIR));
-    for (const QString& name : installed.entryList({"*.rpt", "*.html", "*.css"}, QDir::Files))
+    for (const QString& name :
+         installed.entryList({u"*.rpt"_s, u"*.html"_s, u"*.css"_s}, QDir::Files))
         QFile::copy(installed.filePath(name),
                     QDir(program.platform().installFolder).filePath(name));
     program.dbpath = databaseFile();
@@ -71,7 +74,7 @@ std::function<void(QWidget&)> findStep(FindSeen& seen, std::optional<QString> ch
             return;
         }
         const QModelIndex entry = model->index(static_cast<int>(seen.entries.indexOf(*choice)), 0);
-        QVERIFY2(entry.isValid(), qPrintable("not listed: " + *choice));
+        QVERIFY2(entry.isValid(), qPrintable(u"not listed: "_s + *choice));
         emit find.List1->doubleClicked(entry);
     };
 }

@@ -27,7 +27,7 @@ int stationRuns(const QStringList& args)
             shown.append(row[1]); // tracking_id
         shown.sort();
         if (shown != expected) {
-            std::cerr << "run " << run << " showed " << shown.join(' ').toStdString() << '\n';
+            std::cerr << "run " << run << " showed " << shown.join(u' ').toStdString() << '\n';
             return 1;
         }
     }

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 using namespace vtr::client;
 
@@ -152,8 +154,8 @@ TEST_F(TrackingRecords, NotesTextOldestFirst)
             QDateTime::currentDateTime());
     const QString rule = QString(129, QLatin1Char('-')) + QLatin1Char(' ');
     EXPECT_EQ(notestext(c, 10001),
-              "\r\n\r\n07/01/2026 - akhan\r\n\r\nEarlier id\r\n" + rule + "\r\n" +
-                  "\r\n\r\n06/01/2026 14:05:09 - jsmith\r\n\r\nLater\r\n" + rule + "\r\n");
+              u"\r\n\r\n07/01/2026 - akhan\r\n\r\nEarlier id\r\n"_s + rule + u"\r\n"_s +
+                  u"\r\n\r\n06/01/2026 14:05:09 - jsmith\r\n\r\nLater\r\n"_s + rule + u"\r\n"_s);
     EXPECT_EQ(notestext(c, 99999), QString());
 }
 

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 using client::DetailWindow;
 using client::frmagent;
@@ -66,41 +68,41 @@ bool allReadOnly(const DetailWindow& window)
     return true;
 }
 
-const QStringList kHarbour{"Harbour Images ",
-                           "1 High Street",
-                           "Quay Side",
-                           "Old Town",
-                           "Kent",
-                           "CT1 1AA",
-                           "01227 000000",
-                           "01632 000001",
-                           "01632 000002",
-                           "01632 000003",
-                           "pics@harbour.example",
-                           "alt@harbour.example",
-                           "Line one\nline two",
-                           "Keep credits",
-                           "70001",
-                           "Photograph",
-                           "Adult"};
+const QStringList kHarbour{u"Harbour Images "_s,
+                           u"1 High Street"_s,
+                           u"Quay Side"_s,
+                           u"Old Town"_s,
+                           u"Kent"_s,
+                           u"CT1 1AA"_s,
+                           u"01227 000000"_s,
+                           u"01632 000001"_s,
+                           u"01632 000002"_s,
+                           u"01632 000003"_s,
+                           u"pics@harbour.example"_s,
+                           u"alt@harbour.example"_s,
+                           u"Line one\nline two"_s,
+                           u"Keep credits"_s,
+                           u"70001"_s,
+                           u"Photograph"_s,
+                           u"Adult"_s};
 
-const QStringList kLens{"Lens Agency",
-                        "2 Low Road",
-                        "Unit 4",
-                        "",
-                        "Essex",
-                        "CM1 1AA",
-                        "01245 000000",
-                        "",
-                        "",
-                        "",
-                        "",
-                        "",
-                        "Contact",
-                        "Sam",
-                        "80001",
-                        "Calls first",
-                        ""};
+const QStringList kLens{u"Lens Agency"_s,
+                        u"2 Low Road"_s,
+                        u"Unit 4"_s,
+                        u""_s,
+                        u"Essex"_s,
+                        u"CM1 1AA"_s,
+                        u"01245 000000"_s,
+                        u""_s,
+                        u""_s,
+                        u""_s,
+                        u""_s,
+                        u""_s,
+                        u"Contact"_s,
+                        u"Sam"_s,
+                        u"80001"_s,
+                        u"Calls first"_s,
+                        u""_s};
 
 } // namespace
 
@@ -113,7 +115,7 @@ private slots:
     {
         DetailDesk desk;
         frmsource window(desk.program);
-        window.srcid("harbour images ");
+        window.srcid(u"harbour images "_s);
         window.show();
 
         QCOMPARE(window.windowTitle(), QStringLiteral("Source Details"));
@@ -154,7 +156,7 @@ private slots:
     {
         DetailDesk desk;
         frmsource window(desk.program);
-        window.srcid("Harbour Images ");
+        window.srcid(u"Harbour Images "_s);
         window.show();
         QStringList overSource;
         const ModalSteps steps({[&](QWidget& shown) {
@@ -175,7 +177,7 @@ private slots:
         menu.show();
         FindSeen seen;
         QStringList fromMenu;
-        const ModalSteps lookup({test::findStep(seen, "Lens Agency Ltd"), [&](QWidget& shown) {
+        const ModalSteps lookup({test::findStep(seen, u"Lens Agency Ltd"_s), [&](QWidget& shown) {
                                      auto& agent = dynamic_cast<frmagent&>(shown);
                                      QCOMPARE(agent.windowTitle(), QStringLiteral("Agent Lookup"));
                                      fromMenu = boxes(agent);
@@ -184,7 +186,7 @@ private slots:
         QTest::mouseClick(menu.cmdbutton[kAgentLookup], Qt::LeftButton);
         QCOMPARE(seen.prompt, QStringLiteral("Please select an agent"));
         QVERIFY(menu.isVisible());
-        overSource[0] = "Lens Agency Ltd";
+        overSource[0] = u"Lens Agency Ltd"_s;
         QCOMPARE(fromMenu, overSource);
     }
 
@@ -192,7 +194,7 @@ private slots:
     {
         QTest::addColumn<std::optional<QString>>("choice");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("chosen") << std::optional<QString>("Harbour Images ") << true;
+        QTest::newRow("chosen") << std::optional<QString>(u"Harbour Images "_s) << true;
         QTest::newRow("cancelled") << std::optional<QString>() << false;
     }
 
@@ -214,7 +216,7 @@ private slots:
         QTest::qWait(50);
 
         QCOMPARE(seen.prompt, QStringLiteral("Please select an image supplier "));
-        QCOMPARE(seen.entries, QStringList({"Harbour Images ", "Orphan Pictures"}));
+        QCOMPARE(seen.entries, QStringList({u"Harbour Images "_s, u"Orphan Pictures"_s}));
         QCOMPARE(steps.answered(), std::size_t{opens ? 2u : 1u});
         QCOMPARE(shown, opens ? kHarbour : QStringList());
     }

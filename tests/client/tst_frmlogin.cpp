@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 using client::frmlogin;
 using test::ClientDesk;
@@ -218,10 +220,10 @@ private slots:
         QTest::addColumn<QStringList>("tail"); // the file's lines after the database path
         QTest::addColumn<QString>("shown");
         // clang-format off
-        QTest::newRow("last login") << QStringList{"jsmith"} << "jsmith";
-        QTest::newRow("blanks around it") << QStringList{"  O'Brien  "} << "O'Brien";
+        QTest::newRow("last login") << QStringList{u"jsmith"_s} << "jsmith";
+        QTest::newRow("blanks around it") << QStringList{u"  O'Brien  "_s} << "O'Brien";
         QTest::newRow("one line only") << QStringList{} << "";
-        QTest::newRow("blank second line") << QStringList{"   "} << "";
+        QTest::newRow("blank second line") << QStringList{u"   "_s} << "";
         // clang-format on
     }
 

@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 using client::frmmenu;
 using client::frmpwchange;
@@ -107,9 +109,9 @@ private slots:
             enabled.append(desk.menu.cmdbutton[i]->isEnabled());
             QVERIFY(desk.menu.cmdbutton[i]->text().isEmpty());
         }
-        QCOMPARE(labels,
-                 QStringList({"&Vantrel", "&Reporting", "&Change Password", "&Source Lookup",
-                              "&Agent Lookup", "A&bout", "E&xit", "&Work List"}));
+        QCOMPARE(labels, QStringList({u"&Vantrel"_s, u"&Reporting"_s, u"&Change Password"_s,
+                                      u"&Source Lookup"_s, u"&Agent Lookup"_s, u"A&bout"_s,
+                                      u"E&xit"_s, u"&Work List"_s}));
         QCOMPARE(enabled, QList<bool>({true, true, true, true, true, true, true, true}));
     }
 
@@ -158,8 +160,8 @@ private slots:
             << "UPDATE userinfo SET status = 0, workstation = ''" << 0 << "" << QStringList();
         QTest::newRow("deleted meanwhile")
             << "DELETE FROM userinfo" << -1 << ""
-            << QStringList{"VTR Client | information | The user account jsmith no longer exists, "
-                           "VTR - Client will now close"};
+            << QStringList{u"VTR Client | information | The user account jsmith no longer exists, "
+                           "VTR - Client will now close"_s};
     }
 
     void exit()
@@ -220,9 +222,9 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("confirmed");
         QTest::addColumn<QString>("refusal"); // empty: stored, as far as the box takes it
-        const QString blank = "Data Error | exclamation | The password cannot be blank";
+        const QString blank = u"Data Error | exclamation | The password cannot be blank"_s;
         const QString differ =
-            "Data Error | exclamation | The two passwords you have entered do not match";
+            u"Data Error | exclamation | The two passwords you have entered do not match"_s;
         // clang-format off
         QTest::newRow("empty") << "" << "" << blank;
         QTest::newRow("blanks only") << "   " << "   " << blank;
@@ -273,8 +275,8 @@ private slots:
         typeAndUpdate(*window, QStringLiteral("NewPass8"));
         const std::string stored = desk.account(QStringLiteral("jsmith"))->hash;
         typeAndUpdate(*window, QStringLiteral("Other9"), QStringLiteral("Othre9"));
-        QCOMPARE(desk.messages(), QStringList{"Data Error | exclamation | The two passwords you "
-                                              "have entered do not match"});
+        QCOMPARE(desk.messages(), QStringList{u"Data Error | exclamation | The two passwords you "
+                                              "have entered do not match"_s});
         QVERIFY(window->lblinfo[1]->text().isEmpty());
         QCOMPARE(desk.account(QStringLiteral("jsmith"))->hash, stored);
     }
@@ -288,8 +290,8 @@ private slots:
         typeAndUpdate(*window, QStringLiteral("NewPass8"));
         QCOMPARE(
             desk.messages(),
-            QStringList{"Record Deleted | exclamation | Another user deleted this record after "
-                        "it was shown here, so your change has not been saved."});
+            QStringList{u"Record Deleted | exclamation | Another user deleted this record after "
+                        "it was shown here, so your change has not been saved."_s});
         QVERIFY(window->isVisible());
         QVERIFY(window->lblinfo[1]->text().isEmpty());
     }
@@ -299,8 +301,8 @@ private slots:
         LoggedIn desk;
         desk.execute("DELETE FROM userinfo");
         QVERIFY(desk.openPasswordWindow() == nullptr);
-        QCOMPARE(desk.messages(), QStringList{"Database Error | critical | The database could not "
-                                              "carry out this command."});
+        QCOMPARE(desk.messages(), QStringList{u"Database Error | critical | The database could not "
+                                              "carry out this command."_s});
         QCOMPARE(desk.desk.messages.shown().front().details,
                  QStringLiteral("The user account jsmith no longer exists"));
         QVERIFY(desk.menu.isVisible());
@@ -326,8 +328,8 @@ private slots:
             QTest::mouseClick(login.cmdbutton[0], Qt::LeftButton);
         }
         QCOMPARE(desk.messages(),
-                 QStringList{"User Error | information | The username or password was incorrect, "
-                             "please contact the VTR administrator for assistance"});
+                 QStringList{u"User Error | information | The username or password was incorrect, "
+                             "please contact the VTR administrator for assistance"_s});
         QCOMPARE(login.result(), int(QDialog::Accepted));
         QCOMPARE(desk.account(QStringLiteral("jsmith"))->status, 1);
     }

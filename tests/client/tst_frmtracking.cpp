@@ -38,6 +38,8 @@
 
 #include <tuple>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 using client::frmtracking;
 using test::TrackingDesk;
@@ -424,8 +426,8 @@ private slots:
         QStringList tips;
         for (const Button move : {First, Previous, Next, Last})
             tips << window.cmdbutton[move]->toolTip();
-        QCOMPARE(tips, (QStringList{"First record (Ctrl+Home)", "Previous record (PgUp)",
-                                    "Next record (PgDown)", "Last record (Ctrl+End)"}));
+        QCOMPARE(tips, (QStringList{u"First record (Ctrl+Home)"_s, u"Previous record (PgUp)"_s,
+                                    u"Next record (PgDown)"_s, u"Last record (Ctrl+End)"_s}));
 
         press(window, Edit);
         QCOMPARE(key(Qt::Key_PageDown), 10002);
@@ -459,7 +461,7 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("message");
         QTest::newRow("locked") << "UPDATE tracking SET recstatus = 1, recuser = 'akhan'"
-                                << QString(kLocked + "akhan");
+                                << QString(kLocked + u"akhan"_s);
         QTest::newRow("changed")
             << "UPDATE tracking SET reference = 'PD/other'"
             << "Record Changed | exclamation | Another user changed this record after it was "
@@ -545,8 +547,8 @@ private slots:
         QTest::newRow("images blank")
             << "box 24"
             << ""
-            << QStringList{"Data Error | exclamation | You have not completed all required "
-                           "fields"}
+            << QStringList{u"Data Error | exclamation | You have not completed all required "
+                           "fields"_s}
             << "box 24";
         QTest::newRow("images too many") << "box 24"
                                          << "99999999999" << number << "box 24";
@@ -657,8 +659,8 @@ private slots:
         QVERIFY(!window.close());
         QVERIFY(window.isVisible());
         QCOMPARE(desk.messages(),
-                 QStringList{"Vantrel | information | Please save or cancel the record you are "
-                             "working on before you close this window"});
+                 QStringList{u"Vantrel | information | Please save or cancel the record you are "
+                             "working on before you close this window"_s});
         QCOMPARE(desk.record(10001).at("recstatus"), db::Value(1));
         press(window, Cancel);
         QVERIFY(window.close());
@@ -875,8 +877,8 @@ private slots:
             inWindow << box(window, 6)->text();
             press(window, Next);
         }
-        QCOMPARE(inWindow,
-                 QStringList({"£1.01", "£0.02", "-£0.01", "£100.00", "£100,000.00", "£0.00"}));
+        QCOMPARE(inWindow, QStringList({u"£1.01"_s, u"£0.02"_s, u"-£0.01"_s, u"£100.00"_s,
+                                        u"£100,000.00"_s, u"£0.00"_s}));
 
         // One column of the report's rows, as printed.
         const auto printed = [&desk](const char* file, const QString& parameter,
@@ -892,13 +894,13 @@ private slots:
         };
         QStringList onRecordSheets;
         for (std::size_t i = 0; i < stored.size(); ++i)
-            onRecordSheets << printed("recdets.rpt", QString::number(10001 + i), "fee1");
+            onRecordSheets << printed("recdets.rpt", QString::number(10001 + i), u"fee1"_s);
         QCOMPARE(onRecordSheets, inWindow);
         const QString sourcename = QString::fromStdString(
             desk.program.dbconn.scalar("SELECT name FROM source WHERE source_id = 70000").toText());
-        QCOMPARE(printed("designerhist.rpt", "Ann Lee", "fees"), inWindow);
-        QCOMPARE(printed("pubhist.rpt", "Atlas of Birds", "fees"), inWindow);
-        QCOMPARE(printed("imagehist.rpt", sourcename, "fees"), inWindow);
+        QCOMPARE(printed("designerhist.rpt", u"Ann Lee"_s, u"fees"_s), inWindow);
+        QCOMPARE(printed("pubhist.rpt", u"Atlas of Birds"_s, u"fees"_s), inWindow);
+        QCOMPARE(printed("imagehist.rpt", sourcename, u"fees"_s), inWindow);
     }
 
     // Notes: one per opening of the add window, "View Notes" at once, hasnotes on Cancel.
@@ -943,9 +945,10 @@ private slots:
             QVERIFY(answer.answered());
             const QStringList lines = shown.split(QLatin1Char('\n'));
             QCOMPARE(lines.size(), 13);
-            QCOMPARE(lines.mid(0, 7),
-                     QStringList({"", "", "05/01/2026 09:30:00 - akhan", "", "First note",
-                                  QString(129, QLatin1Char('-')) + " ", ""}));
+            QCOMPARE(
+                lines.mid(0, 7),
+                QStringList({u""_s, u""_s, u"05/01/2026 09:30:00 - akhan"_s, u""_s, u"First note"_s,
+                             QString(129, QLatin1Char('-')) + u" "_s, u""_s}));
             QVERIFY(lines[8].endsWith(QStringLiteral(" - jsmith")));
             QCOMPARE(lines[10], QStringLiteral("Second note"));
         }

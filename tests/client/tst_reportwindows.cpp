@@ -22,6 +22,8 @@
 
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 using client::frmmnurpt;
 using test::FindSeen;
@@ -84,24 +86,24 @@ private slots:
         std::optional<ShownReport> second;
         {
             const ModalSteps steps({test::reportStep(first)});
-            client::runreport(desk.program, &caller, "srcdts.rpt", "Harbour Images");
+            client::runreport(desk.program, &caller, u"srcdts.rpt"_s, u"Harbour Images"_s);
         }
         desk.elsewhere().execute("UPDATE source SET tel = '0222'");
         {
             const ModalSteps steps({test::reportStep(second)});
-            client::runreport(desk.program, &caller, "srcdts.rpt", "Harbour Images");
+            client::runreport(desk.program, &caller, u"srcdts.rpt"_s, u"Harbour Images"_s);
         }
         QVERIFY(first && second);
         QCOMPARE(first->title, QStringLiteral("."));
         QVERIFY(first->modal);
         QCOMPARE(first->file, QStringLiteral("srcdts.rpt"));
-        QVERIFY(first->report.html.contains("0111"));
-        QVERIFY(second->report.html.contains("0222"));
+        QVERIFY(first->report.html.contains(u"0111"_s));
+        QVERIFY(second->report.html.contains(u"0222"_s));
 
         std::optional<ShownReport> unparameterised;
         {
             const ModalSteps steps({test::reportStep(unparameterised)});
-            client::runreport(desk.program, &caller, "sod.rpt", "");
+            client::runreport(desk.program, &caller, u"sod.rpt"_s, u""_s);
         }
         QVERIFY(unparameterised);
         QVERIFY(desk.messages().isEmpty());
@@ -150,9 +152,9 @@ private slots:
         client::runreport(desk.program, &caller, file, parameter);
 
         QCOMPARE(desk.messages().size(), 1);
-        const QString prefix = "Report | critical | The report could not be shown. "
-                               "Report definition \"" +
-                               path + "\": ";
+        const QString prefix = u"Report | critical | The report could not be shown. "
+                               "Report definition \""_s +
+                               path + u"\": "_s;
         QVERIFY2(desk.messages().front().startsWith(prefix + fault),
                  qPrintable(desk.messages().front()));
         QVERIFY(desk.program.dbconn.isOpen());
@@ -207,12 +209,12 @@ private slots:
         QFETCH(QString, expected);
         ReportDesk desk;
         std::optional<db::Connection> holder;
-        if (state == "busy") {
+        if (state == "busy"_L1) {
             holder.emplace(db::Connection::open(desk.program.dbpath.toStdString(), test::kTestKey));
             holder->executeScript("BEGIN EXCLUSIVE");
         } else {
             // Every page after the first: the schema reads, the rows do not.
-            const QString copy = desk.program.dbpath + ".damaged";
+            const QString copy = desk.program.dbpath + u".damaged"_s;
             QVERIFY(QFile::copy(desk.program.dbpath, copy));
             QFile file(copy);
             QVERIFY(file.open(QIODevice::ReadWrite));
@@ -242,7 +244,8 @@ private slots:
         QTest::addColumn<QByteArray>("maxRows");
         QTest::addColumn<QByteArray>("seconds");
         QTest::addColumn<QString>("fault");
-        const QString endless = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) ";
+        const QString endless =
+            u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "_s;
         QTest::newRow("fifo") << ""
                               << "" << QByteArray() << QByteArray()
                               << "the file is not a regular file";
@@ -256,13 +259,12 @@ private slots:
                                   << "query \"items\" reads userinfo.password, a column no "
                                      "report may read";
         QTest::newRow("endless rows")
-            << endless + "SELECT x FROM n"
-            << "sod.html" << QByteArray("5") << QByteArray()
+            << endless + u"SELECT x FROM n"_s << "sod.html" << QByteArray("5") << QByteArray()
             << "its queries read more than 5 rows, the most a report may lay out "
                "(VTR_REPORT_MAX_ROWS); query \"items\" was stopped";
         QTest::newRow("endless time")
-            << endless + "SELECT count(*) FROM n"
-            << "sod.html" << QByteArray() << QByteArray("1")
+            << endless + u"SELECT count(*) FROM n"_s << "sod.html" << QByteArray()
+            << QByteArray("1")
             << "its queries took longer than 1 s, the most a report may take "
                "(VTR_REPORT_SECONDS); query \"items\" was stopped";
     }
@@ -278,8 +280,8 @@ private slots:
         QFETCH(QString, fault);
         ReportDesk desk;
         desk.elsewhere().execute("INSERT INTO sodrpt (tracking_id, grouping) VALUES (10009, 2)");
-        const QString sod = QDir(desk.program.platform().installFolder).filePath("sod.rpt");
-        QVERIFY(QFile::rename(sod, sod + ".shipped"));
+        const QString sod = QDir(desk.program.platform().installFolder).filePath(u"sod.rpt"_s);
+        QVERIFY(QFile::rename(sod, sod + u".shipped"_s));
         if (sql.isEmpty()) {
             QCOMPARE(::mkfifo(sod.toLocal8Bit().constData(), 0600), 0);
         } else {
@@ -306,14 +308,14 @@ private slots:
             QTest::mouseClick(reports.cmdbutton[kStartOfDay], Qt::LeftButton);
         }
 
-        QCOMPARE(desk.messages(), QStringList("Report | critical | The report could not be shown. "
-                                              "Report definition \"" +
-                                              sod + "\": " + fault));
+        QCOMPARE(desk.messages(), QStringList(u"Report | critical | The report could not be shown. "
+                                              "Report definition \""_s +
+                                              sod + u"\": "_s + fault));
         QCOMPARE(desk.sodrows(), (std::vector<std::pair<int, int>>{{10009, 2}}));
         QVERIFY(reports.isVisible());
 
         QVERIFY(QFile::remove(sod));
-        QVERIFY(QFile::rename(sod + ".shipped", sod));
+        QVERIFY(QFile::rename(sod + u".shipped"_s, sod));
         std::optional<ShownReport> shown;
         const ModalSteps steps({test::reportStep(shown)});
         QTest::mouseClick(reports.cmdbutton[kStartOfDay], Qt::LeftButton);
@@ -333,10 +335,10 @@ private slots:
         QCOMPARE(reports->windowTitle(), QStringLiteral("Reporting"));
         QStringList labels;
         for (const auto& [index, label] : reports->lblmenuinfo)
-            labels.append(QString::number(index) + " " + label->text());
-        QCOMPARE(labels,
-                 QStringList({"0 &Start Of Day", "1 &Designer History", "2 &Image Supplier History",
-                              "3 &Publication History", "4 &Overdue and expiring", "6 E&xit"}));
+            labels.append(QString::number(index) + u" "_s + label->text());
+        QCOMPARE(labels, QStringList({u"0 &Start Of Day"_s, u"1 &Designer History"_s,
+                                      u"2 &Image Supplier History"_s, u"3 &Publication History"_s,
+                                      u"4 &Overdue and expiring"_s, u"6 E&xit"_s}));
         QTest::mouseClick(reports->cmdbutton[kExit], Qt::LeftButton);
         QVERIFY(menu.isVisible());
     }
@@ -350,7 +352,7 @@ private slots:
             c, 10001, {{"roughsdue", test::storedDay(0)}, {"imagesdue", test::storedDay(0)}});
         test::insertTracking(c, 10002, {{"returndate", test::storedDay(-1)}});
         const std::string afternoon =
-            QDate::currentDate().toString("yyyy-MM-dd 15:30:00").toStdString();
+            QDate::currentDate().toString(u"yyyy-MM-dd 15:30:00"_s).toStdString();
         test::insertTracking(c, 10003, {{"imageremovaldate", afternoon}});
         c.execute("INSERT INTO sodrpt (tracking_id, grouping) VALUES (10002, 4)");
         frmmnurpt reports(desk.program);
@@ -362,11 +364,11 @@ private slots:
 
         QVERIFY(shown);
         QCOMPARE(shown->file, QStringLiteral("sod.rpt"));
-        QCOMPARE(shown->firstColumn(), QStringList({"1", "3", "8"}));
+        QCOMPARE(shown->firstColumn(), QStringList({u"1"_s, u"3"_s, u"8"_s}));
         QStringList groups;
         for (const report::Group& group : shown->report.mainTable().groups)
-            groups.append(group.label + " " + QString::number(group.rows.size()));
-        QCOMPARE(groups, QStringList({"Roughs Due 1", "Images Due 1", "Removal 1"}));
+            groups.append(group.label + u" "_s + QString::number(group.rows.size()));
+        QCOMPARE(groups, QStringList({u"Roughs Due 1"_s, u"Images Due 1"_s, u"Removal 1"_s}));
         QVERIFY(shown->report.html.contains(test::shownDay(0)));
         QCOMPARE(desk.sodrows(),
                  (std::vector<std::pair<int, int>>{{10001, 1}, {10001, 3}, {10003, 8}}));
@@ -406,17 +408,17 @@ private slots:
         const QStringList designers{QString(), QStringLiteral("Ann O'Neill"), QStringLiteral("Bob"),
                                     QStringLiteral("Ünal"), QStringLiteral("ZOË O'BRIEN")};
         QTest::newRow("designer") << 1 << "Please select a designer" << designers << "Ann O'Neill"
-                                  << "designerhist.rpt" << QStringList({"10001"});
+                                  << "designerhist.rpt" << QStringList({u"10001"_s});
         QTest::newRow("designer, letter case aside")
             << 1 << "Please select a designer" << designers << QStringLiteral("ZOË O'BRIEN")
-            << "designerhist.rpt" << QStringList({"10004", "10005"});
+            << "designerhist.rpt" << QStringList({u"10004"_s, u"10005"_s});
         QTest::newRow("image supplier")
             << 2 << "Please select an image supplier "
-            << QStringList({"Harbour Images", "moor pictures"}) << "moor pictures"
-            << "imagehist.rpt" << QStringList({"10002"});
-        QTest::newRow("publication")
-            << 3 << "Please select a publication " << QStringList({"Birds", "Trees"}) << "Birds"
-            << "pubhist.rpt" << QStringList({"10001", "10003"});
+            << QStringList({u"Harbour Images"_s, u"moor pictures"_s}) << "moor pictures"
+            << "imagehist.rpt" << QStringList({u"10002"_s});
+        QTest::newRow("publication") << 3 << "Please select a publication "
+                                     << QStringList({u"Birds"_s, u"Trees"_s}) << "Birds"
+                                     << "pubhist.rpt" << QStringList({u"10001"_s, u"10003"_s});
     }
 
     void historiesOfferWhatIsUsedAndRunTheChoice()
@@ -442,14 +444,14 @@ private slots:
         QCOMPARE(shown->file, file);
         QCOMPARE(shown->firstColumn(), records);
         // The chosen text reaches the report as it was listed.
-        QVERIFY(shown->report.html.contains(choice.toHtmlEscaped().replace("'", "&#39;")));
+        QVERIFY(shown->report.html.contains(choice.toHtmlEscaped().replace(u"'"_s, u"&#39;"_s)));
     }
 
     void anEmptyChoiceRunsNothing_data()
     {
         QTest::addColumn<std::optional<QString>>("choice");
         QTest::newRow("cancelled") << std::optional<QString>();
-        QTest::newRow("empty entry") << std::optional<QString>("");
+        QTest::newRow("empty entry") << std::optional<QString>(u""_s);
     }
 
     void anEmptyChoiceRunsNothing()

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 using test::ReportDesk;
 
@@ -18,7 +20,7 @@ const std::filesystem::path kSod = std::filesystem::path(VTR_REPORTS_DIR) / "sod
 
 std::string stored(QDate day, const char* time = "00:00:00")
 {
-    return (day.toString(Qt::ISODate) + " " + time).toStdString();
+    return (day.toString(Qt::ISODate) + u" "_s + QString::fromUtf8(time)).toStdString();
 }
 
 } // namespace
@@ -101,7 +103,7 @@ private slots:
         test::insertTracking(desk.elsewhere(), 10001, {{"roughsdue", stored(QDate(2009, 3, 1))}});
         desk.elsewhere().execute("INSERT INTO sodrpt (tracking_id, grouping) VALUES (10099, 5)");
         report::Definition broken = report::loadDefinition(kSod);
-        broken.queries.front().sql = "SELECT nothing FROM sodrpt";
+        broken.queries.front().sql = u"SELECT nothing FROM sodrpt"_s;
 
         QVERIFY_THROWS_EXCEPTION(
             report::Error, deskreports::startofday(desk.program.dbconn, broken, QDate(2009, 3, 1)));
@@ -124,13 +126,13 @@ private slots:
         const auto station = [&](QDate day, int firstRecord) {
             QStringList args{desk.databaseFile(), QString::fromStdString(test::kTestKey),
                              QString::fromStdString(kSod.string()), day.toString(Qt::ISODate),
-                             "40"};
+                             u"40"_s};
             QStringList records;
             for (int i = firstRecord; i < 10021; i += 2)
                 records << QString::number(i) << QString::number(i);
             records.sort();
             auto process = std::make_unique<QProcess>();
-            process->start(VTR_SOD_STATION, args + records);
+            process->start(QString::fromUtf8(VTR_SOD_STATION), args + records);
             return process;
         };
         const auto a = station(first, 10001);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 using test::TrackingDesk;
 
@@ -72,7 +74,7 @@ std::vector<Outcome> race(const TrackingDesk& desk, const std::vector<Station>& 
 
 std::vector<Station> stations(TrackingDesk& desk, int count)
 {
-    const QStringList logins{"jsmith", "akhan", "bwest", "clowe"};
+    const QStringList logins{u"jsmith"_s, u"akhan"_s, u"bwest"_s, u"clowe"_s};
     std::vector<Station> out;
     for (int i = 0; i < count; ++i) {
         const QString computer = QStringLiteral("DESK-%1").arg(i + 10);
@@ -107,11 +109,12 @@ private slots:
             const int winner = outcomes[0].exitCode == 0 ? 0 : 1;
             const int loser = 1 - winner;
             QCOMPARE(outcomes[winner].exitCode, 0);
-            QCOMPARE(outcomes[winner].lines, QStringList{"editing"});
+            QCOMPARE(outcomes[winner].lines, QStringList{u"editing"_s});
             QCOMPARE(outcomes[loser].exitCode, 1);
-            QCOMPARE(outcomes[loser].lines,
-                     QStringList{"Record Locked | information | This record is current locked by " +
-                                 two[winner].login});
+            QCOMPARE(
+                outcomes[loser].lines,
+                QStringList{u"Record Locked | information | This record is current locked by "_s +
+                            two[winner].login});
             QCOMPARE(desk.record(10001).at("recuser"), db::Value(two[winner].login.toStdString()));
         }
     }
@@ -134,8 +137,8 @@ private slots:
             for (int id = next; id < next + 4; ++id)
                 references.append(QString::fromStdString(desk.record(id).at("reference").toText()));
             references.sort();
-            QCOMPARE(references,
-                     QStringList({"Race akhan", "Race bwest", "Race clowe", "Race jsmith"}));
+            QCOMPARE(references, QStringList({u"Race akhan"_s, u"Race bwest"_s, u"Race clowe"_s,
+                                              u"Race jsmith"_s}));
             next += 4;
             QCOMPARE(desk.counter(), db::Value(next - 1));
             QVERIFY(desk.record(next).empty());

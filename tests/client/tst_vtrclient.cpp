@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 using test::ClientDesk;
 
@@ -54,7 +56,7 @@ private slots:
         QCOMPARE(desk.messages(), QStringList());
         QCOMPARE(desk.program.currentuser, QStringLiteral("jsmith"));
         QCOMPARE(desk.account(QStringLiteral("jsmith"))->status, 1);
-        QCOMPARE(desk.iniLines(), QStringList({desk.databaseFile(), "jsmith", ""}));
+        QCOMPARE(desk.iniLines(), QStringList({desk.databaseFile(), u"jsmith"_s, u""_s}));
 
         // The menu must still be there once the event loop runs, and its Exit ends the loop.
         bool exited = false;

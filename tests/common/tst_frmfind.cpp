@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 using namespace vtr::common;
 
@@ -41,7 +43,7 @@ struct FindFixture
     Program program;
 };
 
-const char* const kReferences = "SELECT reference FROM tracking ORDER BY tracking_ID";
+const QString kReferences = u"SELECT reference FROM tracking ORDER BY tracking_ID"_s;
 
 QString selected(const frmfind& find)
 {
@@ -93,12 +95,12 @@ private slots:
     {
         QTest::addColumn<QStringList>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("b") << QStringList{"b"} << "Baker";
-        QTest::newRow("upper case") << QStringList{"BAKEW"} << "Bakewell";
-        QTest::newRow("first in list order wins") << QStringList{"bak"} << "Baker";
-        QTest::newRow("no match keeps the selection") << QStringList{"b", "bz"} << "Baker";
-        QTest::newRow("no match, nothing selected") << QStringList{"z"} << QString();
-        QTest::newRow("emptied box") << QStringList{"c", ""} << "Adams";
+        QTest::newRow("b") << QStringList{u"b"_s} << "Baker";
+        QTest::newRow("upper case") << QStringList{u"BAKEW"_s} << "Bakewell";
+        QTest::newRow("first in list order wins") << QStringList{u"bak"_s} << "Baker";
+        QTest::newRow("no match keeps the selection") << QStringList{u"b"_s, u"bz"_s} << "Baker";
+        QTest::newRow("no match, nothing selected") << QStringList{u"z"_s} << QString();
+        QTest::newRow("emptied box") << QStringList{u"c"_s, u""_s} << "Adams";
     }
 
     void typeAheadSelectsFirstMatchIgnoringCase()
@@ -245,7 +247,7 @@ private slots:
             emit find->List1->doubleClicked(find->List1->currentIndex());
         });
         QCOMPARE(showfind(fixture.program, nullptr, QStringLiteral("Please select an agent"),
-                          QString::fromLatin1(kReferences)),
+                          kReferences),
                  QStringLiteral("Adams"));
         QVERIFY(pick.answered());
     }

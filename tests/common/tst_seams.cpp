@@ -27,8 +27,8 @@ private slots:
         test::ModalAnswer answer([&seen](QWidget& window) {
             auto* box = qobject_cast<QMessageBox*>(&window);
             QVERIFY(box != nullptr);
-            seen = box->windowTitle() + '|' + QString::number(box->icon()) + '|' + box->text() +
-                   '|' + box->informativeText();
+            seen = box->windowTitle() + u'|' + QString::number(box->icon()) + u'|' + box->text() +
+                   u'|' + box->informativeText();
             QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
             box->button(QMessageBox::No)->click();
         });

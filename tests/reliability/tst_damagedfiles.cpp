@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 
 using vtr::test::readBytes;
@@ -91,9 +93,9 @@ QString startupReason(common::ProgramIdentity identity, const fs::path& database
     common::saveini(program.inipath, {QString::fromStdString(database.string())});
     program.openfromini(nullptr);
     if (program.dbconn.isOpen() || desk.messages.shown().size() != 1)
-        return "OPENED";
+        return u"OPENED"_s;
     const common::Message& shown = desk.messages.shown().front();
-    return test::describe(shown) + " -- " + shown.details;
+    return test::describe(shown) + u" -- "_s + shown.details;
 }
 
 struct CheckRun
@@ -140,7 +142,7 @@ private slots:
                               << "\n  administrator: " << admin << "\n  vtrtool check: exit"
                               << check.status << check.output;
 
-            QVERIFY2(client != "OPENED" && admin != "OPENED", c.name);
+            QVERIFY2(client != "OPENED"_L1 && admin != "OPENED"_L1, c.name);
             QVERIFY2(check.status != 0, c.name);
             QVERIFY2(readBytes(file) == damaged, c.name); // nothing was written to it
 
@@ -149,24 +151,26 @@ private slots:
             const QString reason = QString::fromLatin1(c.reason).replace(
                 QStringLiteral("{pages}"), QString::number(whole.size() / kPage));
             for (const QString& shown : {client, admin}) {
-                const QString text = shown.section(QStringLiteral(" | "), 2).section(" -- ", 0, 0);
+                const QString text =
+                    shown.section(QStringLiteral(" | "), 2).section(u" -- "_s, 0, 0);
                 QVERIFY2(text.startsWith(kProblem), qPrintable(shown));
                 const QString line = text.mid(kProblem.size());
-                QVERIFY2(line.contains(reason) && !line.contains('\n'), qPrintable(shown));
-                QVERIFY2(!line.contains("PRAGMA") && !line.contains("SELECT"), qPrintable(line));
+                QVERIFY2(line.contains(reason) && !line.contains(u'\n'), qPrintable(shown));
+                QVERIFY2(!line.contains(u"PRAGMA"_s) && !line.contains(u"SELECT"_s),
+                         qPrintable(line));
             }
-            QVERIFY2(check.output.contains(reason) && !check.output.contains('\n'),
+            QVERIFY2(check.output.contains(reason) && !check.output.contains(u'\n'),
                      qPrintable(check.output));
             if (QByteArray(c.name).contains("later page")) {
-                QVERIFY2(client.section(" -- ", 1).contains("*** in database main ***"),
+                QVERIFY2(client.section(u" -- "_s, 1).contains(u"*** in database main ***"_s),
                          qPrintable(client));
                 QVERIFY(vtrtoolCheck(file, c.key, "--verbose")
-                            .output.contains("*** in database main ***"));
+                            .output.contains(u"*** in database main ***"_s));
             }
             // Each message names its own temporary file: compare them without it.
             const QString path = QString::fromStdString(file.string());
-            startupReasons.insert(QString(client.section(" -- ", 1)).replace(path, "FILE"));
-            checkReasons.insert(QString(check.output).replace(path, "FILE"));
+            startupReasons.insert(QString(client.section(u" -- "_s, 1)).replace(path, u"FILE"_s));
+            checkReasons.insert(QString(check.output).replace(path, u"FILE"_s));
         }
         // SQLCipher 3 refuses a first page that fails its check just as it refuses another
         // key, and the message names both causes: those two share a reason, all others differ.
@@ -184,11 +188,11 @@ private slots:
         const QString folder = QString::fromStdString(viewed.parent_path().string());
         const QString file = QString::fromStdString(viewed.string());
         const std::array<std::pair<bool, QString>, 2> cases{{
-            {true, file + " is write-protected; ask whoever looks after the shared folder to "
-                          "allow writing to it"},
-            {false, "The folder " + folder +
-                        " is read-only; ask whoever looks after the shared folder for write "
-                        "access to it"},
+            {true, file + u" is write-protected; ask whoever looks after the shared folder to "
+                          "allow writing to it"_s},
+            {false, u"The folder "_s + folder +
+                        u" is read-only; ask whoever looks after the shared folder for write "
+                        "access to it"_s},
         }};
         for (const auto& [fileProtected, reason] : cases) {
             const test::ReadOnlyBind share(database.folder(), viewed.parent_path(), !fileProtected);
@@ -196,11 +200,12 @@ private slots:
             QVERIFY(share.mounted() && onFile.mounted());
             for (auto identity : {common::clientIdentity(), common::administratorIdentity()}) {
                 const QString shown = startupReason(std::move(identity), viewed, test::kTestKey);
-                QCOMPARE(shown.section(" | ", 2).section(" -- ", 0, 0), kProblem + reason + ".");
+                QCOMPARE(shown.section(u" | "_s, 2).section(u" -- "_s, 0, 0),
+                         kProblem + reason + u"."_s);
             }
             const CheckRun check = vtrtoolCheck(viewed, test::kTestKey);
             QCOMPARE(check.status, 1);
-            QCOMPARE(check.output, "vtrtool: " + reason);
+            QCOMPARE(check.output, u"vtrtool: "_s + reason);
         }
     }
 };

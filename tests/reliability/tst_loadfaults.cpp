@@ -26,6 +26,8 @@
 #include <memory>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 using test::TrackingDesk;
 
@@ -190,7 +192,7 @@ private slots:
         QCOMPARE(outcomes.size(), std::size_t{kStations});
         int saved = 0;
         for (const Outcome& outcome : outcomes) {
-            QCOMPARE(outcome.lines.filter(QRegularExpression("^(?!saved )")), QStringList{});
+            QCOMPARE(outcome.lines.filter(QRegularExpression(u"^(?!saved )"_s)), QStringList{});
             QCOMPARE(outcome.exitCode, 0);
             saved += static_cast<int>(outcome.lines.size());
         }
@@ -246,7 +248,7 @@ private slots:
                 else if (const QRegularExpressionMatch m = refused.match(line); m.hasMatch())
                     told[m.captured(1)] << m.captured(2);
                 else
-                    QFAIL(qPrintable("unexpected: " + line));
+                    QFAIL(qPrintable(u"unexpected: "_s + line));
             }
         }
         int losers = 0;
@@ -289,7 +291,7 @@ private slots:
             QStringList{QStringLiteral("rows 50 marker %1").arg(db::Connection::kSchemaMarker)});
         QCOMPARE(fingerprint(), before);
         QCOMPARE(vtrtool({QStringLiteral("check"), desk_->databaseFile()}).lines,
-                 QStringList{"ok"});
+                 QStringList{u"ok"_s});
         figure(QStringLiteral("compaction with another client's file open: completed, 50 of 50 "
                               "rows and the marker kept, seen by the other client"));
     }
@@ -312,7 +314,8 @@ private slots:
         stations.go();
         const std::vector<Outcome> outcomes = stations.finish();
         QCOMPARE(outcomes.size(), std::size_t{1});
-        QCOMPARE(outcomes[0].lines, QStringList({"saved st0/1", "saved st0/2", "saved st0/3"}));
+        QCOMPARE(outcomes[0].lines,
+                 QStringList({u"saved st0/1"_s, u"saved st0/2"_s, u"saved st0/3"_s}));
         QCOMPARE(number(*desk_, "SELECT count(*) FROM tracking"), 53);
         figure(QStringLiteral("compaction with a client logged in: refused (\"%1\"), 50 rows "
                               "and the marker kept, the client saved 3 more")
@@ -341,16 +344,16 @@ private slots:
             const QStringList lines = outputLines(stations.process(0)).mid(1);
 
             const ToolRun check = vtrtool({QStringLiteral("check"), desk_->databaseFile()});
-            QCOMPARE(check.lines, QStringList{"ok"});
+            QCOMPARE(check.lines, QStringList{u"ok"_s});
             QCOMPARE(check.exitCode, 0);
             checkWhole(lines);
             const QStringList marks = marksInTables(*desk_);
             checkLeftByTheStation(marks, lines);
             const ToolRun unlock = vtrtool({QStringLiteral("unlock"), desk_->databaseFile()});
-            QCOMPARE(unlock.lines.filter(QRegularExpression("^(account|record) ")), marks);
+            QCOMPARE(unlock.lines.filter(QRegularExpression(u"^(account|record) "_s)), marks);
 
-            saves += static_cast<int>(lines.filter(QRegularExpression("^saved ")).size());
-            edits += static_cast<int>(lines.filter(QRegularExpression("^edited ")).size());
+            saves += static_cast<int>(lines.filter(QRegularExpression(u"^saved "_s)).size());
+            edits += static_cast<int>(lines.filter(QRegularExpression(u"^edited "_s)).size());
             diedEditing += marks.size() > 1 ? 1 : 0;
             desk_->execute("UPDATE tracking SET recstatus = 0, recuser = ''");
         }
@@ -392,12 +395,12 @@ private:
         for (const QString& line : lines) {
             const QStringList words = line.split(QLatin1Char(' '));
             const auto record = desk_->record(words.at(1).toInt());
-            QVERIFY2(!record.empty(), qPrintable("lost: " + line));
+            QVERIFY2(!record.empty(), qPrintable(u"lost: "_s + line));
             if (words[0] == QStringLiteral("edited"))
                 QVERIFY2(record.at("reference") == db::Value("Edited"),
-                         qPrintable(line + " holds " +
+                         qPrintable(line + u" holds "_s +
                                     QString::fromStdString(record.at("reference").toText()) +
-                                    " after " + lines.join(QLatin1Char(','))));
+                                    u" after "_s + lines.join(QLatin1Char(','))));
         }
     }
 
@@ -409,7 +412,7 @@ private:
         QVERIFY(!marks.isEmpty());
         QCOMPARE(marks.front(),
                  QStringLiteral("account %1 logged in at %2").arg(login(0), computer(0)));
-        const QString last = lines.isEmpty() ? QString() : lines.back().section(' ', 1, 1);
+        const QString last = lines.isEmpty() ? QString() : lines.back().section(u' ', 1, 1);
         if (marks.size() == 1) {
             if (!lines.isEmpty() && lines.back().startsWith(QStringLiteral("editing ")))
                 QCOMPARE(desk_->record(last.toInt()).at("reference"), db::Value("Edited"));

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 
 namespace {
@@ -21,7 +23,7 @@ struct BadDefinition
     const char* expected;
 };
 
-const QString kTemplate = "{{#rows}}{{/rows}}";
+const QString kTemplate = u"{{#rows}}{{/rows}}"_s;
 
 void PrintTo(const BadDefinition& bad, std::ostream* out)
 {
@@ -52,51 +54,50 @@ INSTANTIATE_TEST_SUITE_P(
     Loader, DefinitionErrors,
     testing::Values(
         BadDefinition{"missing", std::nullopt, "does not exist"},
-        BadDefinition{"empty", QString(" \n"), "is empty"},
-        BadDefinition{"malformed", QString(R"({"title": "x", )"), "not valid JSON"},
-        BadDefinition{"not an object", QString("[1, 2]"), "no JSON object"},
+        BadDefinition{"empty", u" \n"_s, "is empty"},
+        BadDefinition{"malformed", uR"({"title": "x", )"_s, "not valid JSON"},
+        BadDefinition{"not an object", u"[1, 2]"_s, "no JSON object"},
         BadDefinition{"unknown entry",
-                      test::definitionJson("SELECT 1", kTemplate, R"("tempalte": "")"),
+                      test::definitionJson(u"SELECT 1"_s, kTemplate, uR"("tempalte": "")"_s),
                       "unknown entry \"tempalte\""},
-        BadDefinition{
-            "unknown parameter",
-            test::definitionJson("SELECT 1", kTemplate, R"("parameter": {"name": "secondparam"})"),
-            "unknown parameter \"secondparam\""},
+        BadDefinition{"unknown parameter",
+                      test::definitionJson(u"SELECT 1"_s, kTemplate,
+                                           uR"("parameter": {"name": "secondparam"})"_s),
+                      "unknown parameter \"secondparam\""},
         BadDefinition{
             "unknown parameter type",
-            test::definitionJson("SELECT 1", kTemplate,
-                                 R"("parameter": {"name": "firstparam", "type": "date"})"),
+            test::definitionJson(u"SELECT 1"_s, kTemplate,
+                                 uR"("parameter": {"name": "firstparam", "type": "date"})"_s),
             "\"type\": \"date\""},
         BadDefinition{"query uses another parameter",
-                      test::definitionJson("SELECT 1 WHERE 1 = :other", kTemplate,
-                                           R"("parameter": {"name": "firstparam"})"),
+                      test::definitionJson(u"SELECT 1 WHERE 1 = :other"_s, kTemplate,
+                                           uR"("parameter": {"name": "firstparam"})"_s),
                       "unknown parameter \":other\""},
         BadDefinition{"query uses a parameter the report lacks",
-                      test::definitionJson("SELECT 1 WHERE 1 = :firstparam", kTemplate),
+                      test::definitionJson(u"SELECT 1 WHERE 1 = :firstparam"_s, kTemplate),
                       "defines no parameter"},
         BadDefinition{"two statements",
-                      test::definitionJson("SELECT 1; DELETE FROM sodrpt", kTemplate),
+                      test::definitionJson(u"SELECT 1; DELETE FROM sodrpt"_s, kTemplate),
                       "more than one statement"},
-        BadDefinition{"not a select", test::definitionJson("DELETE FROM sodrpt", kTemplate),
+        BadDefinition{"not a select", test::definitionJson(u"DELETE FROM sodrpt"_s, kTemplate),
                       "is not a SELECT"},
         BadDefinition{"no template",
-                      QString(R"({"title": "t", "queries": [{"name": "q", "sql": "SELECT 1"}]})"),
+                      uR"({"title": "t", "queries": [{"name": "q", "sql": "SELECT 1"}]})"_s,
                       "needs \"template\" or \"templateFile\""},
         BadDefinition{
             "template file missing",
-            QString(
-                R"({"title": "t", "queries": [{"name": "q", "sql": "SELECT 1"}], "templateFile": "gone.html"})"),
+            uR"({"title": "t", "queries": [{"name": "q", "sql": "SELECT 1"}], "templateFile": "gone.html"})"_s,
             "gone.html\" does not exist"},
-        BadDefinition{"unclosed section", test::definitionJson("SELECT 1", "{{#rows}}"),
+        BadDefinition{"unclosed section", test::definitionJson(u"SELECT 1"_s, u"{{#rows}}"_s),
                       "template cannot be used"},
         BadDefinition{
             "unknown format",
-            QString(
-                R"({"title": "t", "queries": [{"name": "q", "sql": "SELECT 1", "formats": {"a": "currency"}}], "template": "x"})"),
+            uR"({"title": "t", "queries": [{"name": "q", "sql": "SELECT 1", "formats": {"a": "currency"}}], "template": "x"})"_s,
             "\"a\": \"currency\""},
-        BadDefinition{"unknown page size",
-                      test::definitionJson("SELECT 1", kTemplate, R"("page": {"size": "B9"})"),
-                      "\"size\": \"B9\""}),
+        BadDefinition{
+            "unknown page size",
+            test::definitionJson(u"SELECT 1"_s, kTemplate, uR"("page": {"size": "B9"})"_s),
+            "\"size\": \"B9\""}),
     [](const testing::TestParamInfo<BadDefinition>& info) {
         std::string name = info.param.what;
         std::replace(name.begin(), name.end(), ' ', '_');
@@ -147,15 +148,16 @@ class NamedFiles : public testing::TestWithParam<NamedFile>
 TEST_P(NamedFiles, AreReadOnlyWhenRegularSmallAndBesideTheDefinition)
 {
     const test::TempDir dir;
-    test::writeFile(dir.path(), "vtrdb.key", "the-desk-key");
+    test::writeFile(dir.path(), "vtrdb.key", u"the-desk-key"_s);
     const auto folder = dir.path() / "reports";
     std::filesystem::create_directory(folder);
     if (GetParam().make)
         GetParam().make(folder);
     const QString entries =
         std::string_view(GetParam().entry) == "styleFile"
-            ? QStringLiteral(R"("template": "x", "styleFile": "%1")").arg(GetParam().name)
-            : QStringLiteral(R"("templateFile": "%1")").arg(GetParam().name);
+            ? QStringLiteral(R"("template": "x", "styleFile": "%1")")
+                  .arg(QString::fromUtf8(GetParam().name))
+            : QStringLiteral(R"("templateFile": "%1")").arg(QString::fromUtf8(GetParam().name));
     const auto file = test::writeFile(
         folder, "named.rpt",
         QStringLiteral(R"({"title": "t", "queries": [{"name": "q", "sql": "SELECT 1"}], %1})")
@@ -180,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         NamedFile{"sub folder", "templateFile", "sub/t.html",
                   [](const auto& folder) {
                       std::filesystem::create_directory(folder / "sub");
-                      test::writeFile(folder / "sub", "t.html", "x");
+                      test::writeFile(folder / "sub", "t.html", u"x"_s);
                   },
                   "without a folder"},
         NamedFile{"backslash", "templateFile", "..\\\\vtrdb.key", {}, "without a folder"},
@@ -229,16 +231,16 @@ TEST(Definition, ReadsATemplateOfExactlyTheLargestSize)
     makeBigFile(dir.path() / "full.html", report::kMaxFileBytes);
     const auto file = test::writeFile(
         dir.path(), "full.rpt",
-        R"({"title": "t", "queries": [{"name": "q", "sql": "SELECT 1"}], "templateFile": "full.html"})");
+        uR"({"title": "t", "queries": [{"name": "q", "sql": "SELECT 1"}], "templateFile": "full.html"})"_s);
     EXPECT_EQ(report::loadDefinition(file).templateText.size(), report::kMaxFileBytes);
 }
 
 TEST(Definition, ReadsPageSetupParameterQueriesAndFilesBesideIt)
 {
     const test::TempDir dir;
-    test::writeFile(dir.path(), "sheet.html", "<p>{{title}}</p>");
-    test::writeFile(dir.path(), "sheet.css", "p { color: red; }");
-    const auto file = test::writeFile(dir.path(), "sheet.rpt", R"({
+    test::writeFile(dir.path(), "sheet.html", u"<p>{{title}}</p>"_s);
+    test::writeFile(dir.path(), "sheet.css", u"p { color: red; }"_s);
+    const auto file = test::writeFile(dir.path(), "sheet.rpt", uR"({
         "title": "Sheet",
         "page": {"size": "A5", "orientation": "landscape", "margins": {"left": 20, "top": 5}},
         "parameter": {"name": "firstparam", "type": "number", "default": 7},
@@ -246,26 +248,26 @@ TEST(Definition, ReadsPageSetupParameterQueriesAndFilesBesideIt)
                      "groupBy": "grouping", "groupLabels": {"1": "Roughs"},
                      "formats": {"due": "date", "fee": "money"}}],
         "templateFile": "sheet.html",
-        "styleFile": "sheet.css"})");
+        "styleFile": "sheet.css"})"_s);
 
     const report::Definition d = report::loadDefinition(file);
 
-    EXPECT_EQ(d.title, "Sheet");
+    EXPECT_EQ(d.title, u"Sheet"_s);
     EXPECT_EQ(d.pageLayout.pageSize().id(), QPageSize::A5);
     EXPECT_EQ(d.pageLayout.orientation(), QPageLayout::Landscape);
     EXPECT_EQ(d.pageLayout.margins(), QMarginsF(20, 5, 15, 15));
     ASSERT_TRUE(d.parameter.has_value());
     EXPECT_EQ(d.parameter->type, report::ParameterType::Number);
-    EXPECT_EQ(d.parameter->defaultValue, "7");
+    EXPECT_EQ(d.parameter->defaultValue, u"7"_s);
     ASSERT_EQ(d.queries.size(), 1u);
     EXPECT_TRUE(d.queries[0].usesParameter);
-    EXPECT_EQ(d.queries[0].groupBy, "grouping");
-    EXPECT_EQ(d.queries[0].groupLabels.value("1"), "Roughs");
-    EXPECT_EQ(d.queries[0].format("due"), report::ColumnFormat::Date);
-    EXPECT_EQ(d.queries[0].format("fee"), report::ColumnFormat::Money);
-    EXPECT_EQ(d.queries[0].format("other"), report::ColumnFormat::Text);
-    EXPECT_EQ(d.templateText, "<p>{{title}}</p>");
-    EXPECT_EQ(d.styleSheet, "p { color: red; }");
+    EXPECT_EQ(d.queries[0].groupBy, u"grouping"_s);
+    EXPECT_EQ(d.queries[0].groupLabels.value(u"1"_s), u"Roughs"_s);
+    EXPECT_EQ(d.queries[0].format(u"due"_s), report::ColumnFormat::Date);
+    EXPECT_EQ(d.queries[0].format(u"fee"_s), report::ColumnFormat::Money);
+    EXPECT_EQ(d.queries[0].format(u"other"_s), report::ColumnFormat::Text);
+    EXPECT_EQ(d.templateText, u"<p>{{title}}</p>"_s);
+    EXPECT_EQ(d.styleSheet, u"p { color: red; }"_s);
 }
 
 // Colons, semicolons and parameter-like words inside literals, quoted names and comments
@@ -275,9 +277,9 @@ TEST(Definition, LooksPastLiteralsAndComments)
     const test::TempDir dir;
     const auto file = test::writeFile(
         dir.path(), "quoted.rpt",
-        test::definitionJson("SELECT '10:30; :x' AS \"a:b\", [c;d] -- :y; DROP\n"
-                             "FROM tracking /* @z; */ WHERE designer = :firstparam;",
-                             kTemplate, R"("parameter": {"name": "firstparam"})"));
+        test::definitionJson(u"SELECT '10:30; :x' AS \"a:b\", [c;d] -- :y; DROP\n"
+                             "FROM tracking /* @z; */ WHERE designer = :firstparam;"_s,
+                             kTemplate, uR"("parameter": {"name": "firstparam"})"_s));
     EXPECT_TRUE(report::loadDefinition(file).queries[0].usesParameter);
 }
 

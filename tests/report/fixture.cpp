@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace vtr::test {
 
 namespace {
@@ -24,8 +26,9 @@ QString run(const QString& program, const QStringList& arguments)
 
 QString pdfInfoLine(const std::filesystem::path& pdf, const QString& field)
 {
-    const QString info = run("pdfinfo", {QString::fromStdString(pdf.string())});
-    const QRegularExpression line("^" + field + ":\\s*(.*)$", QRegularExpression::MultilineOption);
+    const QString info = run(u"pdfinfo"_s, {QString::fromStdString(pdf.string())});
+    const QRegularExpression line(u"^"_s + field + u":\\s*(.*)$"_s,
+                                  QRegularExpression::MultilineOption);
     return line.match(info).captured(1).trimmed();
 }
 
@@ -56,24 +59,24 @@ QString definitionJson(const QString& sql, const QString& templateText, const QS
     };
     return QStringLiteral(R"({"title": "Test Report", %1 "queries": [{"name": "rows", "sql": %2}],
                              "template": %3})")
-        .arg(extra.isEmpty() ? QString() : extra + ",", quoted(sql), quoted(templateText));
+        .arg(extra.isEmpty() ? QString() : extra + u","_s, quoted(sql), quoted(templateText));
 }
 
 QString pdfText(const std::filesystem::path& pdf)
 {
     // Compatibility forms turn the font's ligatures ("ﬃ") back into letters.
-    return run("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"})
+    return run(u"pdftotext"_s, {u"-layout"_s, QString::fromStdString(pdf.string()), u"-"_s})
         .normalized(QString::NormalizationForm_KC);
 }
 
 int pdfPageCount(const std::filesystem::path& pdf)
 {
-    return pdfInfoLine(pdf, "Pages").toInt();
+    return pdfInfoLine(pdf, u"Pages"_s).toInt();
 }
 
 QString pdfPageSize(const std::filesystem::path& pdf)
 {
-    return pdfInfoLine(pdf, "Page size");
+    return pdfInfoLine(pdf, u"Page size"_s);
 }
 
 } // namespace vtr::test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 
 namespace {
@@ -18,39 +20,45 @@ struct SplitCase
     std::size_t tables;
 };
 
-const QString kHead = "<thead><tr><th>Record</th><th>Note</th></tr></thead>";
+const QString kHead = u"<thead><tr><th>Record</th><th>Note</th></tr></thead>"_s;
 
 QString rows(const QString& row, int count)
 {
     QString out;
     for (int i = 0; i < count; ++i)
-        out += row + "\n";
+        out += row + u"\n"_s;
     return out;
 }
 
 // Only tables whose rows it can read leave the text; whatever stays is kept whole.
 TEST(LongTableHtml, CutsOutOnlyTablesOfPlainTextRows)
 {
-    const QString plain = "<table>" + kHead + rows("<tr><td>1</td><td>a</td></tr>", 3) + "</table>";
+    const QString plain =
+        u"<table>"_s + kHead + rows(u"<tr><td>1</td><td>a</td></tr>"_s, 3) + u"</table>"_s;
     const std::vector<SplitCase> cases = {
         {"long enough", plain, 1},
-        {"too short", "<table>" + kHead + rows("<tr><td>1</td><td>a</td></tr>", 2) + "</table>", 0},
-        {"no head", "<table>" + rows("<tr><td>1</td><td>a</td></tr>", 3) + "</table>", 0},
+        {"too short",
+         u"<table>"_s + kHead + rows(u"<tr><td>1</td><td>a</td></tr>"_s, 2) + u"</table>"_s, 0},
+        {"no head", u"<table>"_s + rows(u"<tr><td>1</td><td>a</td></tr>"_s, 3) + u"</table>"_s, 0},
         {"markup in a cell",
-         "<table>" + kHead + rows("<tr><td>1</td><td><b>a</b></td></tr>", 3) + "</table>", 0},
+         u"<table>"_s + kHead + rows(u"<tr><td>1</td><td><b>a</b></td></tr>"_s, 3) + u"</table>"_s,
+         0},
         {"a table in a cell",
-         "<table>" + kHead + rows("<tr><td>1</td><td>a</td></tr>", 3) +
-             "<tr><td><table><tr><td>x</td></tr></table></td><td>b</td></tr></table>",
+         u"<table>"_s + kHead + rows(u"<tr><td>1</td><td>a</td></tr>"_s, 3) +
+             u"<tr><td><table><tr><td>x</td></tr></table></td><td>b</td></tr></table>"_s,
          0},
         {"rows spanned",
-         "<table>" + kHead + rows("<tr><td rowspan=\"2\">1</td><td>a</td></tr>", 3) + "</table>",
+         u"<table>"_s + kHead + rows(u"<tr><td rowspan=\"2\">1</td><td>a</td></tr>"_s, 3) +
+             u"</table>"_s,
          0},
         {"an entity it does not know",
-         "<table>" + kHead + rows("<tr><td>1</td><td>&hellip;</td></tr>", 3) + "</table>", 0},
+         u"<table>"_s + kHead + rows(u"<tr><td>1</td><td>&hellip;</td></tr>"_s, 3) + u"</table>"_s,
+         0},
         {"text between rows",
-         "<table>" + kHead + rows("<tr><td>1</td><td>a</td></tr>", 3) + "stray</table>", 0},
-        {"two tables and text around", "<h1>Top</h1>" + plain + "<p>Between</p>" + plain + "<p/>",
-         2},
+         u"<table>"_s + kHead + rows(u"<tr><td>1</td><td>a</td></tr>"_s, 3) + u"stray</table>"_s,
+         0},
+        {"two tables and text around",
+         u"<h1>Top</h1>"_s + plain + u"<p>Between</p>"_s + plain + u"<p/>"_s, 2},
     };
     for (const SplitCase& c : cases) {
         const report::HtmlFlow flow =
@@ -69,20 +77,20 @@ TEST(LongTableHtml, CutsOutOnlyTablesOfPlainTextRows)
 
 TEST(LongTableHtml, ReadsCellTextsAsShown)
 {
-    const QString row = "<tr class=\"x\"><td align=\"right\">  Gulls &amp;\n  terns </td>"
-                        "<td>O&#39;Neill &lt;b&gt; &#x263A;&nbsp;</td></tr>";
+    const QString row = u"<tr class=\"x\"><td align=\"right\">  Gulls &amp;\n  terns </td>"
+                        "<td>O&#39;Neill &lt;b&gt; &#x263A;&nbsp;</td></tr>"_s;
     const report::HtmlFlow flow = report::splitLongTables(
-        "<p>Top</p><table width=\"100%\">" + kHead + rows(row, 3) + "</table><p>End</p>", 3,
+        u"<p>Top</p><table width=\"100%\">"_s + kHead + rows(row, 3) + u"</table><p>End</p>"_s, 3,
         [](const report::HtmlTable&) { return true; });
     ASSERT_EQ(flow.tables.size(), 1u);
     const report::HtmlTable& table = flow.tables[0];
-    EXPECT_EQ(flow.texts, (std::vector<QString>{"<p>Top</p>", "<p>End</p>"}));
-    EXPECT_EQ(table.withHeadOnly(), "<table width=\"100%\">" + kHead + "</table>");
+    EXPECT_EQ(flow.texts, (std::vector<QString>{u"<p>Top</p>"_s, u"<p>End</p>"_s}));
+    EXPECT_EQ(table.withHeadOnly(), u"<table width=\"100%\">"_s + kHead + u"</table>"_s);
     ASSERT_EQ(table.rows.size(), 3u);
     EXPECT_EQ(table.rows[0].texts,
-              QStringList({"Gulls & terns", QString::fromUtf8("O'Neill <b> ☺\u00a0")}));
+              QStringList({u"Gulls & terns"_s, QString::fromUtf8("O'Neill <b> ☺\u00a0")}));
     EXPECT_EQ(table.rows[0].markup, row);
-    EXPECT_EQ(table.rows[0].look, "<tr class=\"x\"><td align=\"right\"></td><td></td></tr>");
+    EXPECT_EQ(table.rows[0].look, u"<tr class=\"x\"><td align=\"right\"></td><td></td></tr>"_s);
 }
 
 // Templates of two long tables with text before, between and after them: one the rows of
@@ -109,36 +117,36 @@ protected:
         db::Transaction transaction(connection);
         for (int i = 1; i <= kRows; ++i) {
             // Some descriptions run to several lines, so rows differ in height.
-            const QString description = i % 9 == 0 ? QString("A long description of the image "
-                                                             "job that wraps onto more lines %1")
-                                                         .arg(QString("word ").repeated(i % 5 * 6))
-                                                   : QString("Job %1").arg(i);
+            const QString description =
+                i % 9 == 0
+                    ? u"A long description of the image "
+                      "job that wraps onto more lines %1"_s.arg(u"word "_s.repeated(i % 5 * 6))
+                    : u"Job %1"_s.arg(i);
             test::insertTracking(
                 connection, 10000 + i,
-                {{"reference", QString("ROW%1").arg(i, 4, 10, QChar('0')).toStdString()},
-                 {"description", (i == 7 ? QString("Gulls & terns <at> dawn's light") : description)
-                                     .toStdString()}});
+                {{"reference", u"ROW%1"_s.arg(i, 4, 10, QChar(u'0')).toStdString()},
+                 {"description",
+                  (i == 7 ? u"Gulls & terns <at> dawn's light"_s : description).toStdString()}});
         }
         transaction.commit();
     }
 
     report::Report runTemplate(const LongTemplate& shape)
     {
-        const QString cell = shape.cell;
+        const QString cell = QString::fromUtf8(shape.cell);
         const QString table =
-            QString("<table %1 width=\"100%\"><thead><tr><th width=\"20%\">Reference</th>"
-                    "<th width=\"80%\">Description</th></tr></thead>{{#rows}}<tr>%2%3</tr>"
-                    "{{/rows}}</table>")
-                .arg(QString(shape.tableAttributes), cell.arg("{{reference}}"),
-                     cell.arg("{{description}}"));
-        const QString templateText = "<h1>Top of the report</h1>" + table +
-                                     "<h2>Between the tables</h2>" + table +
-                                     "<p>After the tables</p>";
+            u"<table %1 width=\"100%\"><thead><tr><th width=\"20%\">Reference</th>"
+            "<th width=\"80%\">Description</th></tr></thead>{{#rows}}<tr>%2%3</tr>"
+            "{{/rows}}</table>"_s.arg(QString::fromUtf8(shape.tableAttributes),
+                                      cell.arg(u"{{reference}}"_s), cell.arg(u"{{description}}"_s));
+        const QString templateText = u"<h1>Top of the report</h1>"_s + table +
+                                     u"<h2>Between the tables</h2>"_s + table +
+                                     u"<p>After the tables</p>"_s;
         const auto file = test::writeFile(
             database.folder(), "long.rpt",
-            test::definitionJson("SELECT reference, description FROM tracking ORDER BY "
-                                 "tracking_id",
-                                 templateText, R"("page": {"size": "A5"})"));
+            test::definitionJson(u"SELECT reference, description FROM tracking ORDER BY "
+                                 "tracking_id"_s,
+                                 templateText, uR"("page": {"size": "A5"})"_s));
         return report::run(file, database.file(), test::kTestKey, test::deskLimits());
     }
 
@@ -154,21 +162,21 @@ TEST_P(LongTables, ShowEveryRowOnceInOrderUnderItsHeadOnEveryPage)
     const QString text = test::pdfText(pdf);
 
     QStringList shown;
-    static const QRegularExpression reference("ROW\\d{4}");
+    static const QRegularExpression reference(u"ROW\\d{4}"_s);
     for (auto it = reference.globalMatch(text); it.hasNext();)
         shown.append(it.next().captured());
     QStringList expected;
     for (int i = 1; i <= kRows; ++i)
-        expected.append(QString("ROW%1").arg(i, 4, 10, QChar('0')));
+        expected.append(u"ROW%1"_s.arg(i, 4, 10, QChar(u'0')));
     EXPECT_EQ(shown, expected + expected);
 
-    const qsizetype between = text.indexOf("Between the tables");
-    EXPECT_LT(text.indexOf("Top of the report"), text.indexOf("ROW0001"));
+    const qsizetype between = text.indexOf(u"Between the tables"_s);
+    EXPECT_LT(text.indexOf(u"Top of the report"_s), text.indexOf(u"ROW0001"_s));
     EXPECT_LT(text.indexOf(expected.last()), between);
-    EXPECT_LT(between, text.indexOf("ROW0001", between));
-    EXPECT_GT(text.indexOf("After the tables"), text.lastIndexOf(expected.last()));
-    EXPECT_EQ(text.count("After the tables"), 1);
-    EXPECT_TRUE(text.contains("Gulls & terns <at> dawn's light"));
+    EXPECT_LT(between, text.indexOf(u"ROW0001"_s, between));
+    EXPECT_GT(text.indexOf(u"After the tables"_s), text.lastIndexOf(expected.last()));
+    EXPECT_EQ(text.count(u"After the tables"_s), 1);
+    EXPECT_TRUE(text.contains(u"Gulls & terns <at> dawn's light"_s));
 
     const QStringList pages = text.split(u'\f', Qt::SkipEmptyParts);
     const int pageCount = test::pdfPageCount(pdf);
@@ -178,9 +186,9 @@ TEST_P(LongTables, ShowEveryRowOnceInOrderUnderItsHeadOnEveryPage)
         const qsizetype firstRow = pages[page].indexOf(reference);
         if (firstRow < 0)
             continue;
-        const qsizetype head = pages[page].indexOf("Reference");
+        const qsizetype head = pages[page].indexOf(u"Reference"_s);
         EXPECT_TRUE(head >= 0 && head < firstRow) << "no head above the rows on page " << page + 1;
-        EXPECT_TRUE(pages[page].contains(QString("Page %1 of %2").arg(page + 1).arg(pageCount)));
+        EXPECT_TRUE(pages[page].contains(u"Page %1 of %2"_s.arg(page + 1).arg(pageCount)));
     }
     test::ScriptedViewerDialogs dialogs;
     report::ReportViewer viewer(r, dialogs);

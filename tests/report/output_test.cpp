@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 
 namespace {
@@ -31,29 +33,28 @@ TEST_F(Output, PaginatesByHandWithPageNOfM)
     constexpr int kRows = 300;
     db::Transaction transaction(connection);
     for (int i = 1; i <= kRows; ++i)
-        test::insertTracking(
-            connection, 10000 + i,
-            {{"reference", QString("ROW%1").arg(i, 4, 10, QChar('0')).toStdString()}});
+        test::insertTracking(connection, 10000 + i,
+                             {{"reference", u"ROW%1"_s.arg(i, 4, 10, QChar(u'0')).toStdString()}});
     transaction.commit();
     const report::Report r = runJson(test::definitionJson(
-        "SELECT reference FROM tracking ORDER BY tracking_id",
-        "<table><thead><tr><th>Reference</th></tr></thead>{{#rows}}<tr><td>{{reference}}</td></"
-        "tr>{{/rows}}</table>",
-        R"("page": {"size": "A5", "orientation": "landscape", "margins": 10})"));
+        u"SELECT reference FROM tracking ORDER BY tracking_id"_s,
+        u"<table><thead><tr><th>Reference</th></tr></thead>{{#rows}}<tr><td>{{reference}}</td></"
+        "tr>{{/rows}}</table>"_s,
+        uR"("page": {"size": "A5", "orientation": "landscape", "margins": 10})"_s));
     const auto pdf = database.folder() / "out.pdf";
     report::writePdf(r, pdf);
 
     const int pages = test::pdfPageCount(pdf);
     ASSERT_GT(pages, 2);
-    EXPECT_EQ(test::pdfPageSize(pdf), "595 x 420 pts (A5)") << "A5 landscape";
+    EXPECT_EQ(test::pdfPageSize(pdf), u"595 x 420 pts (A5)"_s) << "A5 landscape";
     const QString text = test::pdfText(pdf);
     for (int page = 1; page <= pages; ++page)
-        EXPECT_EQ(text.count(QString("Page %1 of %2").arg(page).arg(pages)), 1) << page;
-    EXPECT_EQ(text.count("Test Report"), pages);
-    EXPECT_EQ(text.count(QRegularExpression("ROW\\d{4}")), kRows);
+        EXPECT_EQ(text.count(u"Page %1 of %2"_s.arg(page).arg(pages)), 1) << page;
+    EXPECT_EQ(text.count(u"Test Report"_s), pages);
+    EXPECT_EQ(text.count(QRegularExpression(u"ROW\\d{4}"_s)), kRows);
     for (int i = 1; i <= kRows; ++i)
-        ASSERT_TRUE(text.contains(QString("ROW%1").arg(i, 4, 10, QChar('0')))) << i;
-    EXPECT_EQ(text.count("Reference"), pages) << "the table heading repeats on every page";
+        ASSERT_TRUE(text.contains(u"ROW%1"_s.arg(i, 4, 10, QChar(u'0')))) << i;
+    EXPECT_EQ(text.count(u"Reference"_s), pages) << "the table heading repeats on every page";
 }
 
 // Sections of different lengths put some heading near the foot of a page: none is left there
@@ -63,24 +64,23 @@ TEST_F(Output, KeepsAHeadingWithItsFirstRow)
     constexpr int kSections = 40;
     QString sections;
     for (int k = 1; k <= kSections; ++k) {
-        sections +=
-            QString("<h2>Section %1</h2><table><thead><tr><th>Ref</th></tr></thead>").arg(k);
+        sections += u"<h2>Section %1</h2><table><thead><tr><th>Ref</th></tr></thead>"_s.arg(k);
         for (int row = 1; row <= 1 + k % 4; ++row)
-            sections += QString("<tr><td>S%1R%2</td></tr>").arg(k).arg(row);
-        sections += "</table>";
+            sections += u"<tr><td>S%1R%2</td></tr>"_s.arg(k).arg(row);
+        sections += u"</table>"_s;
     }
     const report::Report r =
-        runJson(test::definitionJson("SELECT 1 AS a", sections, R"("page": {"size": "A5"})"));
+        runJson(test::definitionJson(u"SELECT 1 AS a"_s, sections, uR"("page": {"size": "A5"})"_s));
     const auto pdf = database.folder() / "sections.pdf";
     report::writePdf(r, pdf);
     const QStringList pages = test::pdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
     ASSERT_GT(pages.size(), 2);
     for (int k = 1; k <= kSections; ++k) {
-        const QRegularExpression heading(QString("Section %1\\b").arg(k));
+        const QRegularExpression heading(u"Section %1\\b"_s.arg(k));
         const auto page = std::find_if(pages.begin(), pages.end(),
                                        [&](const QString& p) { return p.contains(heading); });
         ASSERT_NE(page, pages.end()) << k;
-        EXPECT_TRUE(page->contains(QString("S%1R1").arg(k)))
+        EXPECT_TRUE(page->contains(u"S%1R1"_s.arg(k)))
             << "section " << k << " on page " << page - pages.begin() + 1;
     }
 }
@@ -144,7 +144,7 @@ TEST_F(Output, ExportsTheListingAsPrintedAndSafeForSpreadsheets)
 
 TEST_F(Output, NamesAFileItCannotWrite)
 {
-    const report::Report r = runJson(test::definitionJson("SELECT 1 AS a", "x"));
+    const report::Report r = runJson(test::definitionJson(u"SELECT 1 AS a"_s, u"x"_s));
     const auto nowhere = database.folder() / "no-such-folder" / "out.pdf";
     for (const auto write : {&report::writePdf, &report::writeCsv}) {
         try {

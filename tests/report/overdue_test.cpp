@@ -10,6 +10,8 @@
 #include <set>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 
 namespace {
@@ -148,7 +150,7 @@ TEST_F(OverdueReport, GroupsWhatIsLateAsTheWorkListJudgesIt)
     QStringList labels;
     for (const report::Group& group : overdue.groups)
         labels.append(group.label);
-    EXPECT_EQ(labels, QStringList({"Roughs", "Artwork", "Images", "Return"}));
+    EXPECT_EQ(labels, QStringList({u"Roughs"_s, u"Artwork"_s, u"Images"_s, u"Return"_s}));
     EXPECT_TRUE(shown.html.contains(QStringLiteral("Roughs overdue (2)")));
 }
 

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 
 namespace {
@@ -72,45 +74,49 @@ TEST_F(ShippedReports, EachRendersItsRowsToPdf)
     const Expectation cases[] = {
         {"recdets.rpt",
          "10001",
-         {"Tracking Record", "Record 10001", "BB-001", "Birds of Britain", "Ann O'Neill",
-          "Puffin on a cliff", test::shownDay(0), test::shownDay(-1), "INV-77", "£125.00",
-          "£130.00", "© Harbour", "Harbour Images", "01632 960123", "Lens & Co Agency",
-          "Priya Shah", "06/05/2024 09:30", "Rights cleared for print"},
-         {"Trees of Wales"}},
+         {u"Tracking Record"_s, u"Record 10001"_s, u"BB-001"_s, u"Birds of Britain"_s,
+          u"Ann O'Neill"_s, u"Puffin on a cliff"_s, test::shownDay(0), test::shownDay(-1),
+          u"INV-77"_s, u"£125.00"_s, u"£130.00"_s, u"© Harbour"_s, u"Harbour Images"_s,
+          u"01632 960123"_s, u"Lens & Co Agency"_s, u"Priya Shah"_s, u"06/05/2024 09:30"_s,
+          u"Rights cleared for print"_s},
+         {u"Trees of Wales"_s}},
         {"srcdts.rpt",
          "Harbour Images",
-         {"Source Details", "70001", "TR1 2AB", "01632 960123", "Lens & Co Agency", "Photograph"},
-         {"Moor Pictures"}},
+         {u"Source Details"_s, u"70001"_s, u"TR1 2AB"_s, u"01632 960123"_s, u"Lens & Co Agency"_s,
+          u"Photograph"_s},
+         {u"Moor Pictures"_s}},
         {"agdts.rpt",
          "Lens & Co Agency",
-         {"Agent Details", "80001", "Priya Shah", "desk@lens.example"},
+         {u"Agent Details"_s, u"80001"_s, u"Priya Shah"_s, u"desk@lens.example"_s},
          {}},
         {"sod.rpt",
          "",
-         {"Start Of Day", "Roughs Due (1)", "Images Due (1)", "Publication (1)", "10001", "10002",
-          "Harbour Images"},
-         {"Artwork Due", "Return"}},
+         {u"Start Of Day"_s, u"Roughs Due (1)"_s, u"Images Due (1)"_s, u"Publication (1)"_s,
+          u"10001"_s, u"10002"_s, u"Harbour Images"_s},
+         {u"Artwork Due"_s, u"Return"_s}},
         {"designerhist.rpt",
          "Ann O'Neill",
-         {"Designer History", "10001", "BB-001", "£125.00", "£130.00", "1 records, 0 complete"},
-         {"10002"}},
+         {u"Designer History"_s, u"10001"_s, u"BB-001"_s, u"£125.00"_s, u"£130.00"_s,
+          u"1 records, 0 complete"_s},
+         {u"10002"_s}},
         {"imagehist.rpt",
          "Moor Pictures",
-         {"Image Supplier History", "10002", "TW-002", "Yes", "1 records, 1 complete"},
-         {"10001"}},
+         {u"Image Supplier History"_s, u"10002"_s, u"TW-002"_s, u"Yes"_s,
+          u"1 records, 1 complete"_s},
+         {u"10001"_s}},
         {"pubhist.rpt",
          "Birds of Britain",
-         {"Publication History", "10001", "BB-001", "£125.00"},
-         {"10002"}},
+         {u"Publication History"_s, u"10001"_s, u"BB-001"_s, u"£125.00"_s},
+         {u"10002"_s}},
     };
     for (const Expectation& c : cases) {
         SCOPED_TRACE(c.file);
         const auto pdf = database.folder() / (std::string(c.file) + ".pdf");
         report::renderToPdf(kReports / c.file, database.file(), test::kTestKey, test::deskLimits(),
-                            c.parameter, pdf);
+                            QString::fromUtf8(c.parameter), pdf);
         const QString text = test::pdfText(pdf).simplified();
         for (const QString& expected :
-             c.shown + QStringList{"Printed " + test::shownDay(0), "Page 1 of 1"})
+             c.shown + QStringList{u"Printed "_s + test::shownDay(0), u"Page 1 of 1"_s})
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
                                                  << text.toStdString();
         for (const QString& unexpected : c.absent)
@@ -136,8 +142,8 @@ TEST_F(ShippedReports, SayWhenNothingMatches)
     for (const auto& c : cases) {
         const auto pdf = database.folder() / "none.pdf";
         report::renderToPdf(kReports / c.file, database.file(), test::kTestKey, test::deskLimits(),
-                            c.parameter, pdf);
-        EXPECT_TRUE(test::pdfText(pdf).simplified().contains(c.shown)) << c.file;
+                            QString::fromUtf8(c.parameter), pdf);
+        EXPECT_TRUE(test::pdfText(pdf).simplified().contains(QString::fromUtf8(c.shown))) << c.file;
     }
 }
 
@@ -148,7 +154,7 @@ TEST_F(ShippedReports, RecordSheetShowsTheContractSentUnderSent)
                        {test::storedDay(-3)});
     const auto pdf = database.folder() / "sheet.pdf";
     report::renderToPdf(kReports / "recdets.rpt", database.file(), test::kTestKey,
-                        test::deskLimits(), "10001", pdf);
+                        test::deskLimits(), u"10001"_s, pdf);
     const QStringList lines = test::pdfText(pdf).split(u'\n');
     const auto lineWith = [&](const QRegularExpression& pattern) {
         const auto found = std::find_if(lines.begin(), lines.end(), [&](const QString& line) {
@@ -156,14 +162,14 @@ TEST_F(ShippedReports, RecordSheetShowsTheContractSentUnderSent)
         });
         return found == lines.end() ? QString() : *found;
     };
-    const QString heads = lineWith(QRegularExpression("Sent\\s+Due\\s+Received"));
-    const QString contract = lineWith(QRegularExpression("^\\s*Contract\\b"));
+    const QString heads = lineWith(QRegularExpression(u"Sent\\s+Due\\s+Received"_s));
+    const QString contract = lineWith(QRegularExpression(u"^\\s*Contract\\b"_s));
     const qsizetype sent = contract.indexOf(test::shownDay(-3));
     ASSERT_GE(sent, 0) << contract.toStdString();
-    EXPECT_LT(std::abs(sent - heads.indexOf("Sent")), std::abs(sent - heads.indexOf("Due")))
+    EXPECT_LT(std::abs(sent - heads.indexOf(u"Sent"_s)), std::abs(sent - heads.indexOf(u"Due"_s)))
         << heads.toStdString() << "\n"
         << contract.toStdString();
-    EXPECT_FALSE(contract.contains("(sent)"));
+    EXPECT_FALSE(contract.contains(u"(sent)"_s));
 }
 
 QString csvOf(const report::Report& r, const std::filesystem::path& file)
@@ -178,27 +184,27 @@ TEST_F(ShippedReports, ExportTheirListingsAsPrinted)
 {
     const auto run = [&](const char* file, const char* parameter) {
         return report::run(kReports / file, database.file(), test::kTestKey, test::deskLimits(),
-                           parameter);
+                           QString::fromUtf8(parameter));
     };
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     EXPECT_EQ(csvOf(run("designerhist.rpt", "Ann O'Neill"), database.folder() / "h.csv"),
               QString::fromUtf8("\xEF\xBB\xBF") +
-                  "Record,Reference,Publication,Designer,Source,Description,Roughs Due,Artwork "
+                  u"Record,Reference,Publication,Designer,Source,Description,Roughs Due,Artwork "
                   "Due,Images Due,Pub. Date,Status,Fees,Invoiced,Complete\r\n"
-                  "10001,BB-001,Birds of Britain,Ann O'Neill,Harbour Images,Puffin on a cliff," +
-                  today + ",," + today +
-                  ",,Commissioned,125.00,130.00,No\r\n"
-                  "\"1 records, 0 complete\",,,,,,,,,,,125.00,130.00,\r\n");
+                  "10001,BB-001,Birds of Britain,Ann O'Neill,Harbour Images,Puffin on a cliff,"_s +
+                  today + u",,"_s + today +
+                  u",,Commissioned,125.00,130.00,No\r\n"
+                  "\"1 records, 0 complete\",,,,,,,,,,,125.00,130.00,\r\n"_s);
     const QString sod = csvOf(run("sod.rpt", ""), database.folder() / "s.csv");
-    const QStringList lines = sod.split("\r\n", Qt::SkipEmptyParts);
+    const QStringList lines = sod.split(u"\r\n"_s, Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4) << sod.toStdString();
     EXPECT_EQ(lines[0], QString::fromUtf8("\xEF\xBB\xBF") +
-                            "Group,Record,Reference,Publication,Designer,Editor,Source,"
-                            "Description,Status,Date");
-    EXPECT_TRUE(lines[1].startsWith("Roughs Due (1),10001,BB-001,")) << lines[1].toStdString();
-    EXPECT_TRUE(lines[1].endsWith(",Commissioned," + today)) << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].startsWith("Images Due (1),10001,")) << lines[2].toStdString();
-    EXPECT_TRUE(lines[3].startsWith("Publication (1),10002,")) << lines[3].toStdString();
+                            u"Group,Record,Reference,Publication,Designer,Editor,Source,"
+                            "Description,Status,Date"_s);
+    EXPECT_TRUE(lines[1].startsWith(u"Roughs Due (1),10001,BB-001,"_s)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(u",Commissioned,"_s + today)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(u"Images Due (1),10001,"_s)) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(u"Publication (1),10002,"_s)) << lines[3].toStdString();
 }
 
 // A short history whose rows run to several lines: the page breaks fall inside the table, and
@@ -206,14 +212,14 @@ TEST_F(ShippedReports, ExportTheirListingsAsPrinted)
 TEST_F(ShippedReports, HistoryRowsStayWholeAndValuesUnbroken)
 {
     constexpr int kRecords = 60;
-    const QString longText = "a commissioned picture of the coast at dusk with the harbour wall";
+    const QString longText = u"a commissioned picture of the coast at dusk with the harbour wall"_s;
     {
         db::Transaction transaction(connection);
         for (int i = 0; i < kRecords; ++i)
             test::insertTracking(
                 connection, 20000 + i,
                 {{"designer", "Cara Lund"},
-                 {"description", QString("%1 end%2").arg(longText).arg(20000 + i).toStdString()},
+                 {"description", u"%1 end%2"_s.arg(longText).arg(20000 + i).toStdString()},
                  {"status", "Returned"},
                  {"fee1", std::int64_t{371910300}},
                  {"invamt1", std::int64_t{371910300}},
@@ -225,7 +231,7 @@ TEST_F(ShippedReports, HistoryRowsStayWholeAndValuesUnbroken)
     }
     const auto pdf = database.folder() / "history.pdf";
     report::renderToPdf(kReports / "designerhist.rpt", database.file(), test::kTestKey,
-                        test::deskLimits(), "Cara Lund", pdf);
+                        test::deskLimits(), u"Cara Lund"_s, pdf);
     const QStringList pages = test::pdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
     ASSERT_GT(pages.size(), 1) << "the table must cross a page break";
 
@@ -236,8 +242,8 @@ TEST_F(ShippedReports, HistoryRowsStayWholeAndValuesUnbroken)
         int here = 0;
         for (int i = 0; i < kRecords; ++i) {
             const QString record = QString::number(20000 + i);
-            const bool number = text.contains(QRegularExpression("(^|\\s)" + record + "\\s"));
-            EXPECT_EQ(number, text.contains("end" + record)) << "record " << i << " split";
+            const bool number = text.contains(QRegularExpression(u"(^|\\s)"_s + record + u"\\s"_s));
+            EXPECT_EQ(number, text.contains(u"end"_s + record)) << "record " << i << " split";
             here += number ? 1 : 0;
         }
         records += here;
@@ -245,7 +251,7 @@ TEST_F(ShippedReports, HistoryRowsStayWholeAndValuesUnbroken)
             << "a date broken in its cell\n"
             << text.toStdString();
         EXPECT_EQ(text.count(QString::fromUtf8("£37,191.03")), 2 * here) << "an amount broken";
-        EXPECT_TRUE(text.contains(QRegularExpression("\\bComplete\\b"))) << "heading broken";
+        EXPECT_TRUE(text.contains(QRegularExpression(u"\\bComplete\\b"_s))) << "heading broken";
     }
     EXPECT_EQ(records, kRecords);
     EXPECT_TRUE(pages.last().contains(QString::fromUtf8("£2,231,461.80")))

@@ -2,6 +2,8 @@
 
 #include <QDate>
 
+using namespace Qt::StringLiterals;
+
 namespace vtr::test {
 
 namespace {
@@ -80,13 +82,13 @@ std::string storedDay(int daysFromToday)
 {
     return QDate::currentDate()
         .addDays(daysFromToday)
-        .toString("yyyy-MM-dd 00:00:00")
+        .toString(u"yyyy-MM-dd 00:00:00"_s)
         .toStdString();
 }
 
 QString shownDay(int daysFromToday)
 {
-    return QDate::currentDate().addDays(daysFromToday).toString("dd/MM/yyyy");
+    return QDate::currentDate().addDays(daysFromToday).toString(u"dd/MM/yyyy"_s);
 }
 
 } // namespace vtr::test

@@ -9,6 +9,8 @@
 
 #include <chrono>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 
 namespace {
@@ -27,7 +29,7 @@ protected:
     std::string errorOf(const QString& sql, const QString& parameter, const QString& extra)
     {
         try {
-            runText(sql, "x", parameter, extra);
+            runText(sql, u"x"_s, parameter, extra);
         } catch (const report::Error& e) {
             return e.what();
         }
@@ -38,23 +40,25 @@ protected:
     const db::Connection connection = database.open();
 };
 
-const QString kTextParameter = R"("parameter": {"name": "firstparam", "type": "text"})";
-const QString kNumberParameter = R"("parameter": {"name": "firstparam", "type": "number"})";
+const QString kTextParameter = uR"("parameter": {"name": "firstparam", "type": "text"})"_s;
+const QString kNumberParameter = uR"("parameter": {"name": "firstparam", "type": "number"})"_s;
 
 // Quotes, markup and accents go to the query as one bound value and come out escaped.
 TEST_F(Run, BindsTheParameterAndEscapesWhatItShows)
 {
-    const QString designer = "O'Brien & Søn <b>";
+    const QString designer = u"O'Brien & Søn <b>"_s;
     test::insertTracking(connection, 10001, {{"designer", designer.toStdString()}});
     test::insertTracking(connection, 10002, {{"designer", "Other"}});
-    const QString sql = "SELECT tracking_id, designer FROM tracking WHERE designer = :firstparam";
-    const QString templateText = "[{{firstparam}}]{{#rows}}({{tracking_id}} {{designer}}){{/rows}}";
+    const QString sql =
+        u"SELECT tracking_id, designer FROM tracking WHERE designer = :firstparam"_s;
+    const QString templateText =
+        u"[{{firstparam}}]{{#rows}}({{tracking_id}} {{designer}}){{/rows}}"_s;
 
     const report::Report found = runText(sql, templateText, designer, kTextParameter);
     EXPECT_EQ(found.html,
-              "[O&#39;Brien &amp; Søn &lt;b&gt;](10001 O&#39;Brien &amp; Søn &lt;b&gt;)");
+              u"[O&#39;Brien &amp; Søn &lt;b&gt;](10001 O&#39;Brien &amp; Søn &lt;b&gt;)"_s);
 
-    const report::Report injected = runText(sql, templateText, "x' OR 'a'='a", kTextParameter);
+    const report::Report injected = runText(sql, templateText, u"x' OR 'a'='a"_s, kTextParameter);
     EXPECT_TRUE(injected.mainTable().rows.empty());
 }
 
@@ -62,10 +66,11 @@ TEST_F(Run, ReadsNumberParameters)
 {
     test::insertTracking(connection, 10001);
     test::insertTracking(connection, 10002);
-    const QString sql = "SELECT tracking_id FROM tracking WHERE tracking_id = :firstparam";
-    EXPECT_EQ(runText(sql, "{{#rows}}{{tracking_id}}{{/rows}}", "10002", kNumberParameter).html,
-              "10002");
-    EXPECT_NE(errorOf(sql, "ten", kNumberParameter).find("expects a number, not \"ten\""),
+    const QString sql = u"SELECT tracking_id FROM tracking WHERE tracking_id = :firstparam"_s;
+    EXPECT_EQ(
+        runText(sql, u"{{#rows}}{{tracking_id}}{{/rows}}"_s, u"10002"_s, kNumberParameter).html,
+        u"10002"_s);
+    EXPECT_NE(errorOf(sql, u"ten"_s, kNumberParameter).find("expects a number, not \"ten\""),
               std::string::npos);
 }
 
@@ -74,39 +79,39 @@ TEST_F(Run, EmptyParameterLeavesTheDefault)
 {
     test::insertTracking(connection, 10001, {{"designer", "Ann"}});
     test::insertTracking(connection, 10002, {{"designer", "Bob"}});
-    const QString sql = "SELECT tracking_id FROM tracking WHERE designer = :firstparam OR "
-                        ":firstparam IS NULL ORDER BY tracking_id";
-    const QString withDefault = R"("parameter": {"name": "firstparam", "default": "Bob"})";
+    const QString sql = u"SELECT tracking_id FROM tracking WHERE designer = :firstparam OR "
+                        ":firstparam IS NULL ORDER BY tracking_id"_s;
+    const QString withDefault = uR"("parameter": {"name": "firstparam", "default": "Bob"})"_s;
     const struct
     {
         QString extra;
         QString given;
         QString expected;
     } cases[] = {
-        {withDefault, "", "10002 "},
-        {withDefault, "Ann", "10001 "},
-        {kTextParameter, "", "10001 10002 "},
+        {withDefault, u""_s, u"10002 "_s},
+        {withDefault, u"Ann"_s, u"10001 "_s},
+        {kTextParameter, u""_s, u"10001 10002 "_s},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(runText(sql, "{{#rows}}{{tracking_id}} {{/rows}}", c.given, c.extra).html,
+        EXPECT_EQ(runText(sql, u"{{#rows}}{{tracking_id}} {{/rows}}"_s, c.given, c.extra).html,
                   c.expected)
             << c.extra.toStdString() << " / " << c.given.toStdString();
 }
 
 TEST_F(Run, RefusesAParameterTheReportDoesNotDefine)
 {
-    const std::string message = errorOf("SELECT 1", "10001", {});
+    const std::string message = errorOf(u"SELECT 1"_s, u"10001"_s, {});
     EXPECT_NE(message.find("test.rpt"), std::string::npos) << message;
     EXPECT_NE(message.find("defines no parameter"), std::string::npos) << message;
 }
 
 TEST_F(Run, ReadsTheLiveFileOnEveryRun)
 {
-    const QString sql = "SELECT count(*) AS n FROM tracking";
+    const QString sql = u"SELECT count(*) AS n FROM tracking"_s;
     test::insertTracking(connection, 10001);
-    EXPECT_EQ(runText(sql, "{{#rows}}{{n}}{{/rows}}", {}, {}).html, "1");
+    EXPECT_EQ(runText(sql, u"{{#rows}}{{n}}{{/rows}}"_s, {}, {}).html, u"1"_s);
     test::insertTracking(connection, 10002);
-    EXPECT_EQ(runText(sql, "{{#rows}}{{n}}{{/rows}}", {}, {}).html, "2");
+    EXPECT_EQ(runText(sql, u"{{#rows}}{{n}}{{/rows}}"_s, {}, {}).html, u"2"_s);
 }
 
 // Start of day reads its rows on the caller's read-write connection, inside its transaction.
@@ -115,7 +120,7 @@ TEST_F(Run, QueriesCannotWriteThroughTheCallersConnection)
     connection.execute("INSERT INTO sodrpt (tracking_id, grouping) VALUES (10001, 1)");
     const auto file =
         test::writeFile(database.folder(), "writes.rpt",
-                        test::definitionJson("WITH x AS (SELECT 1) DELETE FROM sodrpt", "x"));
+                        test::definitionJson(u"WITH x AS (SELECT 1) DELETE FROM sodrpt"_s, u"x"_s));
     const report::Definition definition = report::loadDefinition(file);
 
     EXPECT_THROW(report::run(definition, connection, test::deskLimits()), report::Error);
@@ -130,7 +135,7 @@ TEST_F(Run, QueriesCannotWriteThroughTheCallersConnection)
 TEST_F(Run, PassesTheDatabasesRefusalThroughAndNamesTheDefinitionForItsOwnFaults)
 {
     const auto file =
-        test::writeFile(database.folder(), "test.rpt", test::definitionJson("SELECT 1", "x"));
+        test::writeFile(database.folder(), "test.rpt", test::definitionJson(u"SELECT 1"_s, u"x"_s));
     const auto missing = database.folder() / "missing.mdb";
     try {
         report::run(file, missing, test::kTestKey, test::deskLimits());
@@ -141,7 +146,7 @@ TEST_F(Run, PassesTheDatabasesRefusalThroughAndNamesTheDefinitionForItsOwnFaults
     }
     const auto wrong =
         test::writeFile(database.folder(), "wrong.rpt",
-                        test::definitionJson("SELECT nosuchcolumn FROM editor", "x"));
+                        test::definitionJson(u"SELECT nosuchcolumn FROM editor"_s, u"x"_s));
     try {
         report::run(wrong, database.file(), test::kTestKey, test::deskLimits());
         FAIL();
@@ -152,8 +157,8 @@ TEST_F(Run, PassesTheDatabasesRefusalThroughAndNamesTheDefinitionForItsOwnFaults
 
 TEST_F(Run, GroupsRowsInOrderOfFirstAppearance)
 {
-    const QString sql = "SELECT * FROM (SELECT 3 AS kind, 'a' AS item UNION ALL SELECT 1, 'b' "
-                        "UNION ALL SELECT 3, 'c' UNION ALL SELECT 9, 'd')";
+    const QString sql = u"SELECT * FROM (SELECT 3 AS kind, 'a' AS item UNION ALL SELECT 1, 'b' "
+                        "UNION ALL SELECT 3, 'c' UNION ALL SELECT 9, 'd')"_s;
     const auto file = test::writeFile(
         database.folder(), "grouped.rpt",
         QStringLiteral(
@@ -162,11 +167,11 @@ TEST_F(Run, GroupsRowsInOrderOfFirstAppearance)
                           "template": "{{#rows}}{{label}}:{{count}}:{{#rows}}{{item}}{{/rows}};{{/rows}}"})")
             .arg(sql));
     const report::Report r = report::run(file, database.file(), test::kTestKey, test::deskLimits());
-    EXPECT_EQ(r.html, "Images:2:ac;Roughs:1:b;9:1:d;");
+    EXPECT_EQ(r.html, u"Images:2:ac;Roughs:1:b;9:1:d;"_s);
 
     const auto wrong = test::writeFile(
         database.folder(), "wrong.rpt",
-        R"({"title": "G", "queries": [{"name": "rows", "sql": "SELECT 1 AS a", "groupBy": "kind"}], "template": "x"})");
+        uR"({"title": "G", "queries": [{"name": "rows", "sql": "SELECT 1 AS a", "groupBy": "kind"}], "template": "x"})"_s);
     EXPECT_THROW(report::run(wrong, database.file(), test::kTestKey, test::deskLimits()),
                  report::Error);
 }
@@ -180,12 +185,13 @@ TEST_F(Run, RefusesToReadPasswordColumns)
     connection.execute("INSERT INTO userinfo (first_name, last_name, login, password, status) "
                        "VALUES ('Ann', 'Lee', 'ann', '$argon2id$hash', 0)");
     const std::pair<QString, QString> cases[] = {
-        {"SELECT password FROM userinfo", "userinfo.password"},
-        {"SELECT * FROM sysinfo", "sysinfo.password"},
-        {"SELECT login FROM userinfo WHERE password LIKE '$argon2id$h%'", "userinfo.password"},
-        {"SELECT (SELECT u.PassWord FROM UserInfo AS u) AS p", "userinfo.password"},
-        {"WITH s AS (SELECT password AS p FROM sysinfo) SELECT length(p) FROM s",
-         "sysinfo.password"},
+        {u"SELECT password FROM userinfo"_s, u"userinfo.password"_s},
+        {u"SELECT * FROM sysinfo"_s, u"sysinfo.password"_s},
+        {u"SELECT login FROM userinfo WHERE password LIKE '$argon2id$h%'"_s,
+         u"userinfo.password"_s},
+        {u"SELECT (SELECT u.PassWord FROM UserInfo AS u) AS p"_s, u"userinfo.password"_s},
+        {u"WITH s AS (SELECT password AS p FROM sysinfo) SELECT length(p) FROM s"_s,
+         u"sysinfo.password"_s},
     };
     for (const auto& [sql, column] : cases) {
         const auto file =
@@ -203,10 +209,10 @@ TEST_F(Run, RefusesToReadPasswordColumns)
                                     ", a column no report may read");
         }
     }
-    EXPECT_EQ(runText("SELECT login, count(*) AS n FROM userinfo",
-                      "{{#rows}}{{login}} {{n}}{{/rows}}", {}, {})
+    EXPECT_EQ(runText(u"SELECT login, count(*) AS n FROM userinfo"_s,
+                      u"{{#rows}}{{login}} {{n}}{{/rows}}"_s, {}, {})
                   .html,
-              "ann 1");
+              u"ann 1"_s);
     // The caller's connection reads them again once the report is done.
     EXPECT_EQ(connection.scalar("SELECT password FROM userinfo").toText(), "$argon2id$hash");
 }
@@ -215,7 +221,7 @@ TEST_F(Run, RefusesToReadPasswordColumns)
 // when it yields none. The cap counts the rows of all the queries.
 TEST_F(Run, StopsQueriesPastTheRowCapAndTheTimeLimit)
 {
-    const QString counting = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) ";
+    const QString counting = u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "_s;
     const auto definition = [&](const QString& first, const QString& second) {
         return report::loadDefinition(
             test::writeFile(database.folder(), "endless.rpt",
@@ -236,20 +242,20 @@ TEST_F(Run, StopsQueriesPastTheRowCapAndTheTimeLimit)
     report::Limits limits = test::deskLimits();
     limits.maxRows = 1000;
 
-    const report::Definition atTheCap =
-        definition(counting + "SELECT x FROM n LIMIT 600", counting + "SELECT x FROM n LIMIT 400");
+    const report::Definition atTheCap = definition(counting + u"SELECT x FROM n LIMIT 600"_s,
+                                                   counting + u"SELECT x FROM n LIMIT 400"_s);
     EXPECT_EQ(report::run(atTheCap, connection, limits).tables[1].rows.size(), 400u);
-    EXPECT_EQ(messageOf(definition(counting + "SELECT x FROM n LIMIT 600",
-                                   counting + "SELECT x FROM n LIMIT 401"),
+    EXPECT_EQ(messageOf(definition(counting + u"SELECT x FROM n LIMIT 600"_s,
+                                   counting + u"SELECT x FROM n LIMIT 401"_s),
                         limits),
               prefix + "its queries read more than 1000 rows, the most a report may lay out "
                        "(VTR_REPORT_MAX_ROWS); query \"second\" was stopped");
-    EXPECT_EQ(messageOf(definition("SELECT 1", counting + "SELECT x FROM n"), limits),
+    EXPECT_EQ(messageOf(definition(u"SELECT 1"_s, counting + u"SELECT x FROM n"_s), limits),
               prefix + "its queries read more than 1000 rows, the most a report may lay out "
                        "(VTR_REPORT_MAX_ROWS); query \"second\" was stopped");
 
     limits.maxTime = std::chrono::milliseconds(200);
-    EXPECT_EQ(messageOf(definition(counting + "SELECT count(*) FROM n", "SELECT 1"), limits),
+    EXPECT_EQ(messageOf(definition(counting + u"SELECT count(*) FROM n"_s, u"SELECT 1"_s), limits),
               prefix + "its queries took longer than 0.2 s, the most a report may take "
                        "(VTR_REPORT_SECONDS); query \"first\" was stopped");
     // Neither the clock nor the query-only switch outlives the run.
@@ -303,17 +309,17 @@ TEST(Format, ShowsDatesAndMoneyTheUkWay)
         ColumnFormat format;
         QString shown;
     } cases[] = {
-        {db::Value("2009-03-01 00:00:00"), ColumnFormat::Date, "01/03/2009"},
-        {db::Value("2009-03-01 14:05:00"), ColumnFormat::DateTime, "01/03/2009 14:05"},
-        {db::Value("not a date"), ColumnFormat::Date, "not a date"},
-        {db::Value(), ColumnFormat::Date, ""},
-        {db::Value(std::int64_t{1250000}), ColumnFormat::Money, "£125.00"},
-        {db::Value(std::int64_t{12345678900}), ColumnFormat::Money, "£1,234,567.89"},
-        {db::Value(std::int64_t{-50000}), ColumnFormat::Money, "-£5.00"},
-        {db::Value(std::int64_t{12350}), ColumnFormat::Money, "£1.24"},
-        {db::Value(std::int64_t{0}), ColumnFormat::Money, "£0.00"},
-        {db::Value(), ColumnFormat::Money, ""},
-        {db::Value(std::int64_t{10001}), ColumnFormat::Text, "10001"},
+        {db::Value("2009-03-01 00:00:00"), ColumnFormat::Date, u"01/03/2009"_s},
+        {db::Value("2009-03-01 14:05:00"), ColumnFormat::DateTime, u"01/03/2009 14:05"_s},
+        {db::Value("not a date"), ColumnFormat::Date, u"not a date"_s},
+        {db::Value(), ColumnFormat::Date, u""_s},
+        {db::Value(std::int64_t{1250000}), ColumnFormat::Money, u"£125.00"_s},
+        {db::Value(std::int64_t{12345678900}), ColumnFormat::Money, u"£1,234,567.89"_s},
+        {db::Value(std::int64_t{-50000}), ColumnFormat::Money, u"-£5.00"_s},
+        {db::Value(std::int64_t{12350}), ColumnFormat::Money, u"£1.24"_s},
+        {db::Value(std::int64_t{0}), ColumnFormat::Money, u"£0.00"_s},
+        {db::Value(), ColumnFormat::Money, u""_s},
+        {db::Value(std::int64_t{10001}), ColumnFormat::Text, u"10001"_s},
     };
     for (const auto& c : cases)
         EXPECT_EQ(report::formatValue(c.stored, c.format), c.shown) << c.shown.toStdString();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 
 namespace {
@@ -19,13 +21,13 @@ ToolRun vtrtoolReport(const test::TempDatabase& database, const QStringList& arg
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("VTR_DB_KEY", QString::fromStdString(test::kTestKey));
-    environment.remove("QT_QPA_PLATFORM");
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
+    environment.insert(u"VTR_DB_KEY"_s, QString::fromStdString(test::kTestKey));
+    environment.remove(u"QT_QPA_PLATFORM"_s);
+    environment.remove(u"DISPLAY"_s);
+    environment.remove(u"WAYLAND_DISPLAY"_s);
     process.setProcessEnvironment(environment);
-    process.start(VTR_TOOL,
-                  QStringList{"report", QString::fromStdString(database.file().string())} +
+    process.start(QString::fromUtf8(VTR_TOOL),
+                  QStringList{u"report"_s, QString::fromStdString(database.file().string())} +
                       arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
@@ -53,15 +55,15 @@ TEST_F(Tool, WritesAnInstalledReportToPdfWithoutADisplay)
     test::insertTracking(connection, 10002, {{"publication", "Trees"}, {"reference", "TR-002"}});
 
     const ToolRun run =
-        vtrtoolReport(database, {"pubhist.rpt", "--param", QString::fromStdString(publication),
-                                 "--pdf", pdfPath()});
+        vtrtoolReport(database, {u"pubhist.rpt"_s, u"--param"_s,
+                                 QString::fromStdString(publication), u"--pdf"_s, pdfPath()});
 
     ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
     const QString text = test::pdfText(pdfPath().toStdString());
-    EXPECT_TRUE(text.contains("Publication History")) << text.toStdString();
-    EXPECT_TRUE(text.contains("BB-001"));
-    EXPECT_FALSE(text.contains("TR-002"));
-    EXPECT_TRUE(text.contains("Page 1 of 1"));
+    EXPECT_TRUE(text.contains(u"Publication History"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"BB-001"_s));
+    EXPECT_FALSE(text.contains(u"TR-002"_s));
+    EXPECT_TRUE(text.contains(u"Page 1 of 1"_s));
 }
 
 TEST_F(Tool, NamesTheReportItCannotUse)
@@ -70,18 +72,19 @@ TEST_F(Tool, NamesTheReportItCannotUse)
     const QString missing = QString::fromStdString((database.folder() / "missing.rpt").string());
     const QString unparameterised = QString::fromStdString((reports / "sod.rpt").string());
 
-    const ToolRun notThere = vtrtoolReport(database, {missing, "--pdf", pdfPath()});
+    const ToolRun notThere = vtrtoolReport(database, {missing, u"--pdf"_s, pdfPath()});
     EXPECT_EQ(notThere.exitCode, 1);
     EXPECT_TRUE(notThere.error.contains(missing)) << notThere.error.toStdString();
 
     const ToolRun extra =
-        vtrtoolReport(database, {unparameterised, "--param", "x", "--pdf", pdfPath()});
+        vtrtoolReport(database, {unparameterised, u"--param"_s, u"x"_s, u"--pdf"_s, pdfPath()});
     EXPECT_EQ(extra.exitCode, 1);
-    EXPECT_TRUE(extra.error.contains(unparameterised + "\": it was run with the parameter \"x\""))
+    EXPECT_TRUE(
+        extra.error.contains(unparameterised + u"\": it was run with the parameter \"x\""_s))
         << extra.error.toStdString();
     EXPECT_FALSE(std::filesystem::exists(pdfPath().toStdString()));
 
-    EXPECT_EQ(vtrtoolReport(database, {"sod.rpt"}).exitCode, 2);
+    EXPECT_EQ(vtrtoolReport(database, {u"sod.rpt"_s}).exitCode, 2);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 using namespace vtr;
 
 namespace {
@@ -27,14 +29,15 @@ protected:
         db::Transaction transaction(connection);
         for (int i = 1; i <= kRows; ++i)
             test::insertTracking(connection, 10000 + i,
-                                 {{"reference", QString("R%1").arg(i).toStdString()}});
+                                 {{"reference", u"R%1"_s.arg(i).toStdString()}});
         transaction.commit();
         const auto file = test::writeFile(
             database.folder(), "list.rpt",
-            test::definitionJson("SELECT tracking_id, reference FROM tracking ORDER BY tracking_id",
-                                 "<table><thead><tr><th>Reference</th></tr></thead>"
-                                 "{{#rows}}<tr><td>{{reference}}</td></tr>{{/rows}}</table>",
-                                 R"("page": {"size": "A5"})"));
+            test::definitionJson(
+                u"SELECT tracking_id, reference FROM tracking ORDER BY tracking_id"_s,
+                u"<table><thead><tr><th>Reference</th></tr></thead>"
+                "{{#rows}}<tr><td>{{reference}}</td></tr>{{/rows}}</table>"_s,
+                uR"("page": {"size": "A5"})"_s));
         report = report::run(file, database.file(), test::kTestKey, test::deskLimits());
     }
 
@@ -54,7 +57,7 @@ protected:
     static QString documents(const char* name)
     {
         return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(name);
+            .filePath(QString::fromUtf8(name));
     }
 
     const test::TempDatabase database;
@@ -113,7 +116,7 @@ TEST_F(Viewer, PrintsAndExportsThroughItsDialogs)
     QFile csv(path("rows.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readAll().count("\r\n"), kRows + 1);
-    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
 }
 
 TEST_F(Viewer, CancelWritesNothingAndFailuresBecomeMessages)
@@ -194,7 +197,7 @@ TEST_F(Viewer, CancelKeepsWhatIsLaidOutAndPrintAndExportGiveEveryPage)
     ASSERT_GE(pages, 4);
     for (const char* pdf : {"printed.pdf", "exported.pdf"})
         EXPECT_EQ(test::pdfPageCount(database.folder() / pdf), pages) << pdf;
-    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
 }
 
 TEST_F(Viewer, ClosingMidLayoutEndsIt)
