@@ -95,6 +95,23 @@ INSTANTIATE_TEST_SUITE_P(
             uR"({"title": "t", "queries": [{"name": "q", "sql": "SELECT 1", "formats": {"a": "currency"}}], "template": "x"})"_s,
             "\"a\": \"currency\""},
         BadDefinition{
+            "supplied with sql",
+            uR"({"title": "t", "queries": [{"name": "q", "supplied": true, "sql": "SELECT 1"}], "template": "x"})"_s,
+            "query \"q\" takes its rows from the program that runs the report, as shown, and so "
+            "has no \"sql\" and no \"formats\""},
+        BadDefinition{
+            "supplied with formats",
+            uR"({"title": "t", "queries": [{"name": "q", "supplied": true, "formats": {"a": "date"}}], "template": "x"})"_s,
+            "has no \"sql\" and no \"formats\""},
+        BadDefinition{
+            "supplied not a truth",
+            uR"({"title": "t", "queries": [{"name": "q", "supplied": "yes"}], "template": "x"})"_s,
+            "query \"q\" \"supplied\" must be true or false"},
+        BadDefinition{
+            "neither sql nor supplied",
+            uR"({"title": "t", "queries": [{"name": "q", "supplied": false}], "template": "x"})"_s,
+            "query \"q\" needs \"sql\" as a non-empty text"},
+        BadDefinition{
             "unknown page size",
             test::definitionJson(u"SELECT 1"_s, kTemplate, uR"("page": {"size": "B9"})"_s),
             "\"size\": \"B9\""}),

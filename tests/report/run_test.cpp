@@ -267,6 +267,58 @@ TEST_F(Run, StopsQueriesPastTheRowCapAndTheTimeLimit)
               100000);
 }
 
+// A window's rows, read by its own bound query, take the place of a query's SQL: shown as given,
+// grouped, and counted with the rows the other queries read.
+TEST_F(Run, ShowsRowsTheProgramSupplies)
+{
+    test::insertTracking(connection, 10001);
+    const auto definition = report::loadDefinition(
+        test::writeFile(database.folder(), "listed.rpt",
+                        uR"({"title": "Listed", "parameter": {"name": "firstparam"}, "queries": [
+            {"name": "counted", "sql": "SELECT tracking_id FROM tracking"},
+            {"name": "rows", "supplied": true, "groupBy": "kind"}],
+            "template": "{{firstparam}}:{{#rows}}[{{label}}{{#rows}} {{ref}}{{/rows}}]{{/rows}}"})"_s));
+    const auto supplied = [](std::vector<QStringList> rows, const QString& name = u"rows"_s) {
+        return std::vector<report::Table>{{name, {u"kind"_s, u"ref"_s}, std::move(rows), {}}};
+    };
+    const std::vector<QStringList> rows{
+        {u"late"_s, u"O'Neil & <b>"_s}, {u"due"_s, u"B"_s}, {u"late"_s, u"C"_s}};
+
+    const report::Report shown =
+        report::run(definition, connection, test::deskLimits(), u"overdue"_s, supplied(rows));
+    EXPECT_EQ(shown.html, u"overdue:[late O&#39;Neil &amp; &lt;b&gt; C][due B]"_s);
+    EXPECT_EQ(shown.tables.at(1).rows, rows);
+
+    const auto messageOf = [&](std::vector<report::Table> given, const report::Limits& limits) {
+        try {
+            report::run(definition, connection, limits, {}, std::move(given));
+        } catch (const report::Error& e) {
+            return std::string(e.what());
+        }
+        return std::string("ran");
+    };
+    report::Limits limits = test::deskLimits();
+    limits.maxRows = 3;
+    EXPECT_NE(messageOf(supplied(rows), limits).find("read more than 3 rows"), std::string::npos);
+    const struct
+    {
+        std::vector<report::Table> given;
+        const char* expected;
+    } refused[] = {
+        {{},
+         "query \"rows\" takes its rows from the program that runs the report, and none "
+         "were given"},
+        {supplied(rows, u"counted"_s),
+         "it was given rows for \"counted\", which is not a query of it "
+         "that takes its rows from the program"},
+        {supplied({{u"late"_s}}),
+         "it was given a row of 1 values for the 2 columns of query \"rows\""},
+    };
+    for (const auto& r : refused)
+        EXPECT_NE(messageOf(r.given, test::deskLimits()).find(r.expected), std::string::npos)
+            << r.expected;
+}
+
 // The desk sets the limits in the environment; a value that is no whole number above 0 is
 // refused rather than read as no limit.
 TEST(Limits, ComeFromTheEnvironment)

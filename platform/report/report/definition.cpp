@@ -255,10 +255,15 @@ private:
             q.name == kParameterName)
             fail(where + u" needs a name of letters, digits and \"_\" other than title, today "
                          "and firstparam"_s);
-        checkKeys(object, {u"name"_s, u"sql"_s, u"groupBy"_s, u"groupLabels"_s, u"formats"_s},
+        checkKeys(object,
+                  {u"name"_s, u"sql"_s, u"supplied"_s, u"groupBy"_s, u"groupLabels"_s,
+                   u"formats"_s},
                   where);
-        q.sql = requiredString(object, u"sql"_s, where);
-        q.usesParameter = checkSql(q.sql, where, hasParameter);
+        q.supplied = isSupplied(object, where);
+        if (!q.supplied) {
+            q.sql = requiredString(object, u"sql"_s, where);
+            q.usesParameter = checkSql(q.sql, where, hasParameter);
+        }
         q.groupBy = object.value(u"groupBy"_s).toString();
         q.groupLabels = stringMap(object.value(u"groupLabels"_s), where + u" \"groupLabels\""_s);
         const QMap<QString, ColumnFormat> formats{{u"text"_s, ColumnFormat::Text},
@@ -270,6 +275,20 @@ private:
             q.formats.insert(column, choice(formatObject, column, formats, ColumnFormat::Text,
                                             where + u" \"formats\""_s));
         return q;
+    }
+
+    // Rows the program gives come as it shows them: there is nothing to read or format.
+    bool isSupplied(const QJsonObject& object, const QString& where) const
+    {
+        const QJsonValue value = object.value(QStringLiteral("supplied"));
+        if (!value.isUndefined() && !value.isBool())
+            fail(where + QStringLiteral(" \"supplied\" must be true or false"));
+        if (!value.toBool())
+            return false;
+        if (object.contains(QStringLiteral("sql")) || object.contains(QStringLiteral("formats")))
+            fail(where + QStringLiteral(" takes its rows from the program that runs the report, "
+                                        "as shown, and so has no \"sql\" and no \"formats\""));
+        return true;
     }
 
     bool checkSql(const QString& sql, const QString& where, bool hasParameter) const

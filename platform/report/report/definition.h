@@ -33,6 +33,8 @@ struct Query
     QString name;
     QString sql;
     bool usesParameter = false;
+    // The program that runs the report gives the rows, as shown, in place of SQL.
+    bool supplied = false;
     // Rows are gathered into groups by this column, in order of first appearance.
     QString groupBy;
     QMap<QString, QString> groupLabels;

@@ -52,8 +52,10 @@ struct Report
 // Runs the definition's queries on `connection`, which they cannot write to, within
 // `limits`, and fills its template. An empty `parameter` passes nothing: the definition's
 // default, if any, stands. A non-empty one must match the definition's parameter.
+// `supplied` holds the rows, as shown, of the queries the definition marks supplied, each
+// table named as its query; they count towards the limit on rows.
 Report run(const Definition& definition, const db::Connection& connection, const Limits& limits,
-           const QString& parameter = {});
+           const QString& parameter = {}, std::vector<Table> supplied = {});
 
 // Loads the definition and runs it on a new read-only connection to the live file.
 Report run(const std::filesystem::path& definitionFile, const std::filesystem::path& databaseFile,

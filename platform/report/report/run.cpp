@@ -8,6 +8,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <optional>
+
 namespace vtr::report {
 
 namespace {
@@ -121,14 +124,18 @@ public:
 
     // Every query is prepared before any is run, so a refused one stops the run before a
     // row is read.
-    std::vector<Table> readAll(const db::Value& parameter)
+    std::vector<Table> readAll(const db::Value& parameter, std::vector<Table> supplied)
     {
-        std::vector<db::Statement> statements;
+        checkSupplied(supplied);
+        std::vector<std::optional<db::Statement>> statements;
         for (const Query& query : definition_.queries)
-            statements.push_back(prepare(query, parameter));
+            statements.push_back(query.supplied ? std::nullopt
+                                                : std::optional(prepare(query, parameter)));
         std::vector<Table> tables;
-        for (std::size_t i = 0; i < statements.size(); ++i)
-            tables.push_back(read(definition_.queries[i], statements[i]));
+        for (std::size_t i = 0; i < statements.size(); ++i) {
+            const Query& query = definition_.queries[i];
+            tables.push_back(query.supplied ? take(query, supplied) : read(query, *statements[i]));
+        }
         return tables;
     }
 
@@ -143,6 +150,51 @@ private:
         } catch (const db::Error& e) {
             fail(query, e);
         }
+    }
+
+    // Rows for a query that takes none, or given twice, are the program's mistake; so is a row
+    // that does not fit its columns, which the template could not show.
+    void checkSupplied(const std::vector<Table>& supplied) const
+    {
+        QStringList given;
+        for (const Table& table : supplied) {
+            const auto query =
+                std::find_if(definition_.queries.begin(), definition_.queries.end(),
+                             [&](const Query& q) { return q.supplied && q.name == table.name; });
+            if (query == definition_.queries.end() || given.contains(table.name))
+                throw Error::inDefinition(
+                    definition_.file,
+                    QStringLiteral("it was given rows for \"%1\", which is not a query of it "
+                                   "that takes its rows from the program, or was given them twice")
+                        .arg(table.name));
+            given.append(table.name);
+            for (const QStringList& row : table.rows)
+                if (row.size() != table.columns.size())
+                    throw Error::inDefinition(
+                        definition_.file,
+                        QStringLiteral("it was given a row of %1 values for the %2 columns of "
+                                       "query \"%3\"")
+                            .arg(row.size())
+                            .arg(table.columns.size())
+                            .arg(table.name));
+        }
+    }
+
+    Table take(const Query& query, std::vector<Table>& supplied)
+    {
+        const auto found = std::find_if(supplied.begin(), supplied.end(),
+                                        [&](const Table& t) { return t.name == query.name; });
+        if (found == supplied.end())
+            throw Error::inDefinition(definition_.file,
+                                      QStringLiteral("query \"%1\" takes its rows from the "
+                                                     "program that runs the report, and none "
+                                                     "were given")
+                                          .arg(query.name));
+        Table table{query.name, found->columns, std::move(found->rows), {}};
+        for (std::size_t i = 0; i < table.rows.size(); ++i)
+            countRow(query);
+        grouped(query, table);
+        return table;
     }
 
     Table read(const Query& query, db::Statement& statement)
@@ -166,9 +218,14 @@ private:
         } catch (const db::Error& e) {
             fail(query, e);
         }
+        grouped(query, table);
+        return table;
+    }
+
+    void grouped(const Query& query, Table& table) const
+    {
         if (!query.groupBy.isEmpty())
             table.groups = groupRows(definition_, query, table);
-        return table;
     }
 
     void countRow(const Query& query)
@@ -214,13 +271,14 @@ private:
 } // namespace
 
 Report run(const Definition& definition, const db::Connection& connection, const Limits& limits,
-           const QString& parameter)
+           const QString& parameter, std::vector<Table> supplied)
 {
     const BoundParameter bound = bindParameter(definition, parameter);
     Report report{definition, {}, {}, QDate::currentDate()};
     {
         const QueryOnly queryOnly(connection);
-        report.tables = Reader(definition, connection, limits).readAll(bound.value);
+        report.tables =
+            Reader(definition, connection, limits).readAll(bound.value, std::move(supplied));
     }
     report.html = renderHtml(definition, report.tables, bound.text, report.printed);
     return report;
