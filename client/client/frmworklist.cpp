@@ -9,6 +9,8 @@
 #include "common/program.h"
 #include "common/waitcursor.h"
 
+#include "deskreports/limits.h"
+
 #include "client/runreport.h"
 #include "report/report.h"
 #include "reportviewer/viewer.h"
@@ -61,6 +63,15 @@ constexpr std::array<ListDef, frmworklist::kLists> kListDefs{{
 }};
 
 const QString kAny = QStringLiteral("any");
+
+const QString kReportFile = QStringLiteral("worklist.rpt");
+// The supplied query of the report file, and the names its template gives the columns.
+const QString kPrintedRows = QStringLiteral("rows");
+const QStringList kPrintColumns{
+    QStringLiteral("record"),   QStringLiteral("reference"), QStringLiteral("publication"),
+    QStringLiteral("designer"), QStringLiteral("editor"),    QStringLiteral("user"),
+    QStringLiteral("source"),   QStringLiteral("status"),    QStringLiteral("nextdue"),
+    QStringLiteral("dayslate"), QStringLiteral("removal"),   QStringLiteral("complete")};
 
 // The removal days are this workstation's own: kept beside the program, not in the shared file.
 QSettings workstationsettings(const common::Program& program)
@@ -215,10 +226,13 @@ void frmworklist::build()
 
     cmdopen = plainbutton(QStringLiteral("&Open"), this);
     cmdexport = plainbutton(QStringLiteral("Export &CSV..."), this);
+    // Every letter of "Print" is another control's key already.
+    cmdprint = plainbutton(QStringLiteral("Print t&his list"), this);
     cmdexit = plainbutton(QStringLiteral("E&xit"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdopen);
     buttons->addWidget(cmdexport);
+    buttons->addWidget(cmdprint);
     buttons->addStretch();
     buttons->addWidget(cmdexit);
 
@@ -260,6 +274,7 @@ void frmworklist::connectfilters()
     connect(grdlist, &QAbstractItemView::activated, this, &frmworklist::openrecord);
     connect(cmdopen, &QPushButton::clicked, this, &frmworklist::openrecord);
     connect(cmdexport, &QPushButton::clicked, this, &frmworklist::exportcsv);
+    connect(cmdprint, &QPushButton::clicked, this, &frmworklist::printlist);
     connect(cmdexit, &QPushButton::clicked, this, &frmworklist::exitwindow);
 }
 
@@ -452,16 +467,32 @@ void frmworklist::exportcsv()
         if (file.isEmpty())
             return;
         const common::WaitCursor wait;
-        const schema::worklist::Query& query = *model_->query();
-        report::Table table{QStringLiteral("Work List"), {}, {}, {}};
+        QStringList headings;
         for (int c = 0; c < schema::worklist::kColumnCount; ++c)
-            table.columns.append(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-        const std::int64_t rows = query.count(program_.dbconn);
-        for (const schema::worklist::Row& row : query.fetch(
-                 program_.dbconn, 0, static_cast<int>(std::min<std::int64_t>(rows, INT_MAX))))
-            table.rows.push_back(WorkListModel::shown(row));
-        report::writeTableCsv(table, values::topath(file));
+            headings.append(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        report::writeTableCsv(listedrows(headings), values::topath(file));
         dialogs_.exportedTo(QFileInfo(file).absolutePath());
+    });
+}
+
+report::Table frmworklist::listedrows(const QStringList& columns) const
+{
+    const schema::worklist::Query& query = *model_->query();
+    report::Table table{kPrintedRows, columns, {}, {}};
+    const std::int64_t rows = query.count(program_.dbconn);
+    for (const schema::worklist::Row& row :
+         query.fetch(program_.dbconn, 0, static_cast<int>(std::min<std::int64_t>(rows, INT_MAX))))
+        table.rows.push_back(WorkListModel::shown(row));
+    return table;
+}
+
+void frmworklist::printlist()
+{
+    showreport(program_, this, [this] {
+        const std::string words = schema::worklist::describe(model_->query()->filter());
+        return report::run(report::loadDefinition(reportfile(program_, kReportFile)),
+                           program_.dbconn, deskreports::reportlimits(),
+                           QString::fromStdString(words), {listedrows(kPrintColumns)});
     });
 }
 

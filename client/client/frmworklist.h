@@ -3,6 +3,7 @@
 #include "schema/worklist.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <memory>
 
@@ -24,7 +25,8 @@ class Program;
 }
 namespace vtr::report {
 class ViewerDialogs;
-}
+struct Table;
+} // namespace vtr::report
 
 namespace vtr::client {
 
@@ -68,6 +70,7 @@ public:
     QTableView* grdlist;
     QPushButton* cmdopen;
     QPushButton* cmdexport;
+    QPushButton* cmdprint;
     QPushButton* cmdexit;
 
     WorkListModel& model() const { return *model_; }
@@ -94,7 +97,10 @@ private:
     void sortbyheading(int column);
     void openrecord();
     void comeback();
+    // Every row the list's query gives, not only those read, as the list shows them.
+    report::Table listedrows(const QStringList& columns) const;
     void exportcsv();
+    void printlist();
     void exitwindow();
 
     frmworklist(common::Program& program, std::unique_ptr<report::ViewerDialogs> owned,

@@ -1,3 +1,4 @@
+#include "reportdesk.h"
 #include "trackingdesk.h"
 
 #include "client/frmtracking.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -24,6 +26,7 @@ using namespace vtr;
 using client::frmtracking;
 using client::frmworklist;
 using client::WorkListModel;
+using test::ShownReport;
 using test::TrackingDesk;
 
 namespace {
@@ -109,6 +112,25 @@ struct ListDesk : TrackingDesk
 
     std::unique_ptr<frmworklist> list;
 };
+
+// The work list's report, as installed beside the program.
+void installPrintReport(const TrackingDesk& desk)
+{
+    const QDir installed(QStringLiteral(VTR_REPORTS_DIR));
+    for (const QString& name : {QStringLiteral("worklist.rpt"), QStringLiteral("worklist.html"),
+                                QStringLiteral("report.css")})
+        QVERIFY(QFile::copy(installed.filePath(name),
+                            QDir(desk.program.platform().installFolder).filePath(name)));
+}
+
+// Presses the list's Print and gives what the report window showed.
+std::optional<ShownReport> printed(const frmworklist& list)
+{
+    std::optional<ShownReport> shown;
+    const test::ModalSteps steps({test::reportStep(shown)});
+    QTest::mouseClick(list.cmdprint, Qt::LeftButton);
+    return shown;
+}
 
 frmtracking* openTrackingWindow()
 {
@@ -299,6 +321,76 @@ private slots:
                                 "Coastline Photos,Commissioned,%2 (Images),9,,No\r\n")
                      .arg(QDate::currentDate().addDays(-3).toString(QStringLiteral("dd/MM/yyyy")),
                           QDate::currentDate().addDays(-9).toString(QStringLiteral("dd/MM/yyyy"))));
+    }
+
+    // The report holds what the list shows, row for row in its order, with the filter in
+    // words at its head; Alt+H is the button's key.
+    void printsTheRowsListedInTheirOrder()
+    {
+        ListDesk desk;
+        installPrintReport(desk);
+        frmworklist& list = desk.openList();
+        list.chknotcomplete->setChecked(true);
+        list.cmbsort->setCurrentText(QStringLiteral("Reference"));
+        list.chkreverse->setChecked(true);
+        QCOMPARE(desk.listed(), QList<std::int64_t>({10003, 10005, 10002, 10004, 10001}));
+
+        std::optional<ShownReport> shown;
+        const test::ModalSteps steps({test::reportStep(shown)});
+        press(Qt::Key_H, Qt::AltModifier);
+        QTRY_VERIFY(shown);
+        QCOMPARE(shown->file, QStringLiteral("worklist.rpt"));
+        const report::Table& rows = shown->report.mainTable();
+        QCOMPARE(rows.rows.size(), std::size_t{5});
+        for (int row = 0; row < 5; ++row)
+            QCOMPARE(rows.rows[static_cast<std::size_t>(row)],
+                     WorkListModel::shown(list.model().rowat(row)));
+        QVERIFY(shown->report.html.contains(QStringLiteral("Filter: not complete")));
+        QVERIFY(shown->report.html.contains(QStringLiteral("due today")));
+        QCOMPARE(desk.messages(), QStringList());
+    }
+
+    // Quotes, % and _ in the search are the text itself, in the query and in the heading.
+    void printsATextSearchLiterally()
+    {
+        ListDesk desk;
+        installPrintReport(desk);
+        desk.addRecord(10006, {{"reference", "Kay's \"50%_off\""}});
+        desk.addRecord(10007, {{"reference", "Kays 50X_off"}});
+        desk.addRecord(10008, {{"reference", "Kay's \"5000off\""}});
+        frmworklist& list = desk.openList();
+        list.txtsearch->setFocus();
+        QTest::keyClicks(list.txtsearch, QStringLiteral("'s \"50%_"));
+        press(Qt::Key_Return);
+        QCOMPARE(desk.listed(), QList<std::int64_t>({10006}));
+
+        const std::optional<ShownReport> shown = printed(list);
+        QVERIFY(shown);
+        QCOMPARE(shown->firstColumn(), QStringList({QStringLiteral("10006")}));
+        QVERIFY(shown->report.html.contains(
+            QStringLiteral("Filter: text &quot;&#39;s &quot;50%_&quot;")));
+    }
+
+    void printsEveryRowNotOnlyThoseRead()
+    {
+        TrackingDesk desk;
+        installPrintReport(desk);
+        desk.execute("BEGIN");
+        for (int id = 1; id <= 450; ++id)
+            desk.addRecord(id);
+        desk.execute("COMMIT");
+        frmworklist list(desk.program);
+        list.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(list.model().rowCount(), WorkListModel::kPage);
+
+        const std::optional<ShownReport> shown = printed(list);
+        QVERIFY(shown);
+        QStringList records;
+        for (int id = 1; id <= 450; ++id)
+            records.append(QString::number(id));
+        QCOMPARE(shown->firstColumn(), records);
+        QVERIFY(shown->report.html.contains(QStringLiteral("Every record")));
     }
 };
 
