@@ -382,8 +382,7 @@ void frmworklist::showcount()
     const QLocale& uk = values::ukLocale();
     QString text = QStringLiteral("%1 of %2 records")
                        .arg(uk.toString(static_cast<qlonglong>(model_->matching())),
-                            uk.toString(static_cast<qlonglong>(
-                                schema::worklist::totalRecords(program_.dbconn))));
+                            uk.toString(static_cast<qlonglong>(model_->total())));
     const std::string words = schema::worklist::describe(model_->query()->filter());
     if (!words.empty())
         text += QStringLiteral(": ") + QString::fromStdString(words);

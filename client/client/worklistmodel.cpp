@@ -1,5 +1,7 @@
 #include "client/worklistmodel.h"
 
+#include "db/connection.h"
+
 #include <QColor>
 
 namespace vtr::client {
@@ -30,15 +32,30 @@ WorkListModel::WorkListModel(const db::Connection& connection,
 void WorkListModel::setquery(schema::worklist::Query query)
 {
     std::vector<schema::worklist::Row> rows = query.fetch(connection_, 0, kPage);
-    // A page not filled is the whole list: a search that scans the table scans it once.
-    const std::int64_t matching = rows.size() < static_cast<std::size_t>(kPage)
-                                      ? static_cast<std::int64_t>(rows.size())
-                                      : query.count(connection_);
+    const std::int64_t total = currenttotal();
+    // A page not filled is the whole list: a search that scans the table scans it once. With
+    // no filter, the list is the table.
+    std::int64_t matching = total;
+    if (rows.size() < static_cast<std::size_t>(kPage))
+        matching = static_cast<std::int64_t>(rows.size());
+    else if (!schema::worklist::describe(query.filter()).empty())
+        matching = query.count(connection_);
     beginResetModel();
     query_ = std::move(query);
     matching_ = matching;
+    total_ = total;
     rows_ = std::move(rows);
     endResetModel();
+}
+
+std::int64_t WorkListModel::currenttotal()
+{
+    // data_version moves with every other connection's commit, total_changes with this one's.
+    const std::pair key{connection_.scalar("PRAGMA data_version").toInt(),
+                        connection_.scalar("SELECT total_changes()").toInt()};
+    if (!counted_ || counted_->version != key)
+        counted_ = CountedAt{key, schema::worklist::totalRecords(connection_)};
+    return counted_->total;
 }
 
 void WorkListModel::refresh()

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vtr::db {
@@ -41,6 +42,8 @@ public:
 
     const std::optional<schema::worklist::Query>& query() const { return query_; }
     std::int64_t matching() const { return matching_; }
+    // Every tracking record, as of the last setquery.
+    std::int64_t total() const { return total_; }
     const schema::worklist::Row& rowat(int row) const { return rows_.at(row); }
     // The row that shows `record` among those read so far.
     std::optional<int> rowof(std::int64_t record) const;
@@ -59,12 +62,22 @@ public:
 
 private:
     void readpage();
+    // Counts the table again only when this station or another may have changed it since.
+    std::int64_t currenttotal();
     static QString text(const schema::worklist::Row& row, schema::worklist::Column column);
 
     const db::Connection& connection_;
     std::function<void(const std::exception&)> failed_;
     std::optional<schema::worklist::Query> query_;
     std::int64_t matching_ = 0;
+    std::int64_t total_ = 0;
+    // The table's count and the versions of the file it was read at.
+    struct CountedAt
+    {
+        std::pair<std::int64_t, std::int64_t> version;
+        std::int64_t total = 0;
+    };
+    std::optional<CountedAt> counted_;
     std::vector<schema::worklist::Row> rows_;
 };
 

@@ -233,6 +233,20 @@ private slots:
         QCOMPARE(desk.selected(), 10003);
     }
 
+    // The table's count is kept between filters, but not past another station's change.
+    void totalFollowsAnotherStationsRecords()
+    {
+        ListDesk desk;
+        frmworklist& list = desk.openList();
+        QCOMPARE(list.lblcount->text(), QStringLiteral("5 of 5 records"));
+        desk.addRecord(10006, {{"roughsdue", daysAgo(1)}});
+        list.chkoverdue->setChecked(true);
+        QCOMPARE(list.lblcount->text(), QStringLiteral("3 of 6 records: overdue"));
+        desk.execute("DELETE FROM tracking WHERE tracking_id = 10005");
+        list.chkoverdue->setChecked(false);
+        QCOMPARE(list.lblcount->text(), QStringLiteral("5 of 5 records"));
+    }
+
     void dateRangeFromAfterToIsRefusedInWords()
     {
         ListDesk desk;
