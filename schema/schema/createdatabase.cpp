@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "schema/tables.h"
+#include "schema/version.h"
 
 namespace vtr::schema {
 
@@ -19,6 +20,7 @@ void createdatabaseFile(const std::filesystem::path& file, const std::string& ke
         db::Transaction transaction(connection);
         for (const std::string& statement : createStatements())
             connection.executeScript(statement);
+        writeVersionSettings(connection);
         connection.setSchemaMarker(db::Connection::kSchemaMarker);
         transaction.commit();
     } catch (...) {

@@ -181,6 +181,39 @@ constexpr std::array kTables{
     TableDef{"sodrpt", "sod_id", sodrpt},
 };
 
+// Tables that schema version 2 adds; the tables above stay exactly as they were.
+constexpr std::array settings{
+    str("name", 30, req),
+    str("value", 255, req),
+};
+
+// One row per program logged in, kept "last seen" while it runs.
+constexpr std::array sessions{
+    counter("session_id", 10), str("login", 15, req),   str("workstation", 25, req),
+    lng("pid", 10, req),       str("program", 30, req), dat("started", req),
+    dat("lastseen", req),
+};
+
+// Which session took a record's lock, and when: tracking's own lock columns cannot say.
+constexpr std::array recordlocks{
+    lng("tracking_id", 8, req),
+    lng("session_id", 10, req),
+    dat("taken", req),
+};
+
+constexpr std::array history{
+    counter("history_id", 10),  str("tablename", 30, req),   str("keyvalue", 50, req),
+    str("columnname", 30, req), str("oldvalue", 255, opt),   str("newvalue", 255, opt),
+    str("login", 15, req),      str("workstation", 25, opt), dat("changed", req),
+};
+
+constexpr std::array kAddedTables{
+    TableDef{"settings", "name", settings},
+    TableDef{"sessions", "session_id", sessions},
+    TableDef{"recordlocks", "tracking_id", recordlocks},
+    TableDef{"history", "history_id", history},
+};
+
 // Indexes beyond the keys change no result; they serve look-ups by reference and the
 // day-by-day date queries of the reports.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kIndexes{{
@@ -197,6 +230,13 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kIndexes
     {"tracking", "publicationdate"},
     {"tracking", "imageremovaldate"},
 }};
+
+// A record's or an account's history is read newest first by its key; a session's locks are
+// released together.
+constexpr std::array<std::string_view, 2> kAddedIndexes{
+    "CREATE INDEX \"history_record\" ON \"history\" (\"tablename\", \"keyvalue\", \"history_id\")",
+    "CREATE INDEX \"recordlocks_session_id\" ON \"recordlocks\" (\"session_id\")",
+};
 
 std::string constraintName(const TableDef& t, const ColumnDef& c, std::string_view what)
 {
@@ -255,9 +295,10 @@ std::span<const TableDef> tables()
 
 const TableDef& table(std::string_view name)
 {
-    for (const TableDef& t : kTables)
-        if (t.name == name)
-            return t;
+    for (const std::span<const TableDef> set : {tables(), addedTables()})
+        for (const TableDef& t : set)
+            if (t.name == name)
+                return t;
     throw db::Error(db::ErrorKind::Other, "There is no table " + std::string(name));
 }
 
@@ -269,6 +310,11 @@ std::vector<std::pair<std::string, std::string>> passwordColumns()
             if (c.password)
                 out.emplace_back(t.name, c.name);
     return out;
+}
+
+std::span<const TableDef> addedTables()
+{
+    return kAddedTables;
 }
 
 std::vector<std::string> createStatements()
@@ -287,6 +333,17 @@ std::vector<std::string> createStatements()
         out.push_back("CREATE INDEX " +
                       db::quoteName(std::string(tableName) + "_" + std::string(column)) + " ON " +
                       db::quoteName(tableName) + " (" + db::quoteName(column) + ")");
+    const std::vector<std::string> added = addedStatements();
+    out.insert(out.end(), added.begin(), added.end());
+    return out;
+}
+
+std::vector<std::string> addedStatements()
+{
+    std::vector<std::string> out;
+    for (const TableDef& t : kAddedTables)
+        out.push_back(tableSql(t));
+    out.insert(out.end(), kAddedIndexes.begin(), kAddedIndexes.end());
     return out;
 }
 

@@ -31,6 +31,10 @@ struct TableDef
 
 // The seventeen tables in creation order, each with its columns in ordinal order.
 std::span<const TableDef> tables();
+// The tables that later schema versions add beside them: settings, sessions, record locks
+// and history.
+std::span<const TableDef> addedTables();
+// Either kind, by name.
 const TableDef& table(std::string_view name);
 
 // Every password column as (table, column): the columns no report may read.
@@ -38,5 +42,7 @@ std::vector<std::pair<std::string, std::string>> passwordColumns();
 
 // The statements that create every table, its key and the supporting indexes.
 std::vector<std::string> createStatements();
+// Those of them that make the added tables and their indexes: what an upgrade runs.
+std::vector<std::string> addedStatements();
 
 } // namespace vtr::schema

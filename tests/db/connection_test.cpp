@@ -98,10 +98,13 @@ TEST(Connection, FindsDamageInALaterPage)
 {
     const test::TempDatabase database;
     {
+        // Enough rows that the file's last pages hold them, not the schema.
         const db::Connection connection = database.open();
-        for (int i = 0; i < 200; ++i)
+        db::Transaction rows(connection);
+        for (int i = 0; i < 2000; ++i)
             connection.execute("INSERT INTO designer VALUES (?)",
                                {"Designer " + std::to_string(i)});
+        rows.commit();
     }
     const auto size = std::filesystem::file_size(database.file());
     overwrite(database.file(), static_cast<std::streamoff>(size - 2048), "garbage!garbage!");

@@ -122,6 +122,14 @@ private slots:
     void eachDamageIsRefusedWithItsOwnReason()
     {
         const test::TempDatabase source;
+        {
+            // Rows at the end of the file, so that the later pages damaged hold table data.
+            const db::Connection c = source.open();
+            db::Transaction rows(c);
+            for (int i = 0; i < 2000; ++i)
+                c.execute("INSERT INTO designer VALUES (?)", {"Designer " + std::to_string(i)});
+            rows.commit();
+        }
         const std::string whole = readBytes(source.file());
         QVERIFY(whole.size() >= 4 * kPage);
         std::set<QString> startupReasons;

@@ -19,6 +19,13 @@ db::Value sampleValue(const schema::ColumnDef& column, int n)
     return n;
 }
 
+std::vector<schema::TableDef> everyTable()
+{
+    std::vector<schema::TableDef> all(schema::tables().begin(), schema::tables().end());
+    all.insert(all.end(), schema::addedTables().begin(), schema::addedTables().end());
+    return all;
+}
+
 // Inserts a row holding every column except `skip`; true when the engine took it.
 bool insertWithout(const db::Connection& c, const schema::TableDef& t, std::string_view skip, int n)
 {
@@ -77,6 +84,10 @@ TEST_F(SchemaTest, TablesAreCreatedInOrderWithTheirColumnsAndKeys)
         {"notes", 5, "note_id"},
         {"tracking", 66, "tracking_id"},
         {"sodrpt", 3, "sod_id"},
+        {"settings", 2, "name"},
+        {"sessions", 7, "session_id"},
+        {"recordlocks", 3, "tracking_id"},
+        {"history", 9, "history_id"},
     };
     const auto created = c.query("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
                                  "NOT LIKE 'sqlite%' ORDER BY rowid");
@@ -118,7 +129,7 @@ TEST_F(SchemaTest, RequiredColumnsRefuseAMissingValueAndOnlyThey)
                                                          "publication", "noofimages", "source_id",
                                                          "status",      "complete",   "editor"};
     int n = 0;
-    for (const auto& t : schema::tables()) {
+    for (const auto& t : everyTable()) {
         for (const auto& column : t.columns) {
             if (column.autoIncrement)
                 continue;
@@ -135,7 +146,7 @@ TEST_F(SchemaTest, RequiredColumnsRefuseAMissingValueAndOnlyThey)
 TEST_F(SchemaTest, TextColumnsHoldTheirDeclaredSizeAndNoMore)
 {
     int n = 0;
-    for (const auto& t : schema::tables()) {
+    for (const auto& t : everyTable()) {
         for (const auto& column : t.columns) {
             if (column.type != "str")
                 continue;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <utility>
 
@@ -287,6 +288,12 @@ void Connection::verify(const std::string& key) const
         throw Error(ErrorKind::EmptyFile, where + " is empty; it is not a Vantrel database");
     if (schemaMarker() != kSchemaMarker)
         throw Error(ErrorKind::NotVantrel, where + " is a database, but not a Vantrel database");
+    const int version = schemaVersion();
+    if (version > kSchemaVersion)
+        throw Error(ErrorKind::NewerSchema,
+                    where + " was made by a newer version of Vantrel (schema version " +
+                        std::to_string(version) + "); these programs know versions up to " +
+                        std::to_string(kSchemaVersion) + ". Install the newer programs to use it");
 }
 
 // A file the engine opened read-only, or a folder where its journal cannot be made, would
@@ -415,6 +422,21 @@ int Connection::schemaMarker() const
 void Connection::setSchemaMarker(int marker) const
 {
     executeScript("PRAGMA user_version = " + std::to_string(marker));
+}
+
+int Connection::schemaVersion() const
+{
+    if (scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'settings'")
+            .toInt() == 0)
+        return 1;
+    const std::string text =
+        scalar("SELECT value FROM settings WHERE name = 'schemaversion'").toText();
+    int version = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), version);
+    if (error != std::errc() || end != text.data() + text.size() || version < 2)
+        throw Error(ErrorKind::Damaged, path_.string() + " is damaged: its schema version \"" +
+                                            text + "\" is not one these programs wrote");
+    return version;
 }
 
 std::int64_t Connection::lastInsertRowid() const

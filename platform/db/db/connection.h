@@ -58,10 +58,14 @@ class Connection
 public:
     // Stored in PRAGMA user_version: tells this system's files from any other database.
     static constexpr int kSchemaMarker = 0x56545231;
+    // The newest of this system's schemas that this build knows. A file's version is the
+    // `schemaversion` row of its settings table; a file without that table is version 1.
+    static constexpr int kSchemaVersion = 2;
     static constexpr int kPageSize = 4096;
     static constexpr int kBusyTimeoutMs = 10000;
 
-    // Opens an existing file and checks the key and the schema marker with a read.
+    // Opens an existing file and checks the key, the schema marker and that its schema version
+    // is not newer than this build knows, with a read.
     static Connection open(const std::filesystem::path& file, const std::string& key,
                            OpenMode mode = OpenMode::ReadWrite);
     // Creates a new keyed file; it must not exist yet. The caller gives it its schema.
@@ -94,6 +98,7 @@ public:
 
     int schemaMarker() const;
     void setSchemaMarker(int marker) const;
+    int schemaVersion() const;
     std::int64_t lastInsertRowid() const;
     int changes() const;
 

@@ -12,6 +12,7 @@ enum class ErrorKind {
     NotADatabase,   // another key, or not an encrypted database at all
     EmptyFile,      // nothing in the file: never given a schema
     NotVantrel,     // a database, but without this system's schema marker
+    NewerSchema,    // ours, but made by programs newer than these
     Damaged,        // pages that fail their checks or a truncated file
     Busy,           // another station holds the file longer than the busy timeout
     Conflict,       // the row changed since it was fetched

@@ -1,6 +1,7 @@
 #include "support/tempdatabase.h"
 
 #include "schema/createdatabase.h"
+#include "schema/tables.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -26,6 +27,15 @@ TempDatabase::TempDatabase() : file_(schema::createdatabase(dir_.path(), kTestKe
 db::Connection TempDatabase::open(db::OpenMode mode) const
 {
     return db::Connection::open(file_, kTestKey, mode);
+}
+
+void toVersionOne(const std::filesystem::path& file)
+{
+    const db::Connection c = db::Connection::open(file, kTestKey);
+    db::Transaction transaction(c);
+    for (const schema::TableDef& t : schema::addedTables())
+        c.executeScript("DROP TABLE " + db::quoteName(t.name));
+    transaction.commit();
 }
 
 } // namespace vtr::test

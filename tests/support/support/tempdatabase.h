@@ -38,4 +38,7 @@ private:
     std::filesystem::path file_;
 };
 
+// Takes a database back to schema version 1, as every file made before versions is.
+void toVersionOne(const std::filesystem::path& file);
+
 } // namespace vtr::test
