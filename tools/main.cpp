@@ -1,16 +1,17 @@
 // vtrtool: database chores for administrators and scripts.
 #include "db/connection.h"
 #include "db/key.h"
+#include "db/outputfile.h"
 #include "db/recordset.h"
 #include "demo/demo.h"
 #include "deskreports/limits.h"
 #include "deskreports/startofday.h"
 #include "lockcheck/lockcheck.h"
-#include "output/outputfile.h"
 #include "report/report.h"
 #include "schema/createdatabase.h"
 #include "schema/defaults.h"
 #include "schema/maintenance.h"
+#include "schema/upgrade.h"
 #include "schema/worklist.h"
 
 #include <QDate>
@@ -37,6 +38,7 @@ int makeDemo(const Arguments& a);
 int check(const Arguments& a);
 int unlock(const Arguments& a);
 int compact(const Arguments& a);
+int upgrade(const Arguments& a);
 int renderReport(const Arguments& a);
 int startOfDay(const Arguments& a);
 int workList(const Arguments& a);
@@ -84,6 +86,14 @@ const std::vector<CommandLine> kCommands = {
      {},
      unlock},
     {"compact", "FILE", "", "the administrator's Repair", {}, {}, compact},
+    {"upgrade",
+     "FILE",
+     "",
+     "moves a file made by earlier programs to the current schema version, keeping a checked "
+     "copy of it as FILE.v1.bak",
+     {},
+     {},
+     upgrade},
     {"report",
      "FILE REPORT",
      "[--param VALUE] --pdf OUT",
@@ -341,6 +351,20 @@ int compact(const Arguments& a)
     return 0;
 }
 
+int upgrade(const Arguments& a)
+{
+    const std::string key = db::databaseKey();
+    const db::Connection c = db::Connection::open(a.path(), key);
+    const std::optional<std::filesystem::path> backup = schema::upgradeDatabase(c, key);
+    if (backup)
+        std::cout << "Upgraded " << a.path() << " to schema version " << c.schemaVersion()
+                  << "; the file as it was is kept as " << backup->string() << '\n';
+    else
+        std::cout << a.path() << " is at schema version " << c.schemaVersion()
+                  << " already; nothing to do\n";
+    return 0;
+}
+
 int lockcheck(const Arguments& a)
 {
     tools::LockcheckOptions options;
@@ -404,9 +428,9 @@ int startOfDay(const Arguments& a)
     const report::Report sheet = deskreports::startofday(
         c, report::loadDefinition(db::programFolder() / "sod.rpt"), QDate::currentDate());
 
-    tools::OutputFile pdfFile(pdf);
+    db::OutputFile pdfFile(pdf);
     report::writePdf(sheet, pdfFile.partial());
-    std::optional<tools::OutputFile> csvFile;
+    std::optional<db::OutputFile> csvFile;
     if (csv) {
         csvFile.emplace(*csv);
         report::writeCsv(sheet, csvFile->partial());
@@ -507,7 +531,7 @@ int workList(const Arguments& a)
     report::Table table{QStringLiteral("Work List"), qtexts(listHeadings()), {}, {}};
     for (const ListRow& row : rows)
         table.rows.push_back(qtexts(row));
-    tools::OutputFile file(*csv);
+    db::OutputFile file(*csv);
     report::writeTableCsv(table, file.partial());
     file.place();
     std::cout << *csv << '\n';

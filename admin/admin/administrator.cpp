@@ -3,12 +3,21 @@
 #include "admin/frmlogin.h"
 #include "admin/frmmenu.h"
 #include "admin/newdatabase.h"
+#include "admin/upgradeoffer.h"
+
+#include "common/program.h"
 
 namespace vtr::admin {
 
 common::StartupSteps administratorsteps()
 {
-    return {&offernewdatabase, &showlogin, [](common::Program& program) {
+    return {&offernewdatabase,
+            [](common::Program& program) {
+                showlogin(program);
+                if (program.startok)
+                    offerupgrade(program);
+            },
+            [](common::Program& program) {
                 auto* menu = new frmmenu(program);
                 menu->setAttribute(Qt::WA_DeleteOnClose);
                 menu->show();

@@ -12,6 +12,7 @@
 
 #include "schema/createdatabase.h"
 #include "schema/defaults.h"
+#include "schema/upgrade.h"
 
 #include "auth/password.h"
 
@@ -373,6 +374,62 @@ private slots:
         QCOMPARE(window.isVisible(), !accepted && expected.size() < 4);
         if (window.isVisible()) // a wrong password is emptied for the next try
             QVERIFY(window.txtlogin[1]->text().isEmpty());
+    }
+
+    // Only a file from earlier programs is offered the upgrade, and only after the log-in.
+    void upgradeIsOfferedAfterTheLogin_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<QStringList>("expected");
+        const QString question = QStringLiteral(
+            "Upgrade Database | question | This database was made by an earlier version of VTR. "
+            "Upgrading it adds sessions that survive a crash, who holds each record lock and "
+            "since when, and a history of every change; nothing it holds now changes. A checked "
+            "copy of the file as it is now is kept beside it as VTR.mdb.v1.bak.\n\nUpgrade the "
+            "database now?");
+        const QString done = QStringLiteral("Upgrade Database | information | The database has "
+                                            "been upgraded. The file as it was is kept as %1.");
+        QTest::newRow("version 1, yes") << 1 << "yes" << 2 << QStringList{question, done};
+        QTest::newRow("version 1, no") << 1 << "no" << 1 << QStringList{question};
+        QTest::newRow("version 2: not asked") << 2 << "" << 2 << QStringList{};
+    }
+
+    void upgradeIsOfferedAfterTheLogin()
+    {
+        QFETCH(int, version);
+        QFETCH(QString, answer);
+        QFETCH(int, after);
+        QFETCH(QStringList, expected);
+        AdminInstall install;
+        const auto file = install.installDatabase();
+        install.program.closedatabase();
+        if (version == 1)
+            test::toVersionOne(file);
+        install.program.openfromini();
+        if (!answer.isEmpty())
+            install.desk.messages.answer(answer == "yes"_L1 ? QMessageBox::Yes : QMessageBox::No);
+        ModalScript script;
+        script.then<frmlogin>([](frmlogin& window) {
+            window.txtlogin[1]->setText(QString::fromStdString(test::kAdminPassword));
+            window.cmdbutton[0]->click();
+        });
+        administratorsteps().login(install.program);
+        QCOMPARE(script.pending(), 0u);
+        QVERIFY(install.program.startok);
+
+        const QString backup = qpath(schema::upgradeBackupOf(file));
+        if (expected.size() > 1)
+            expected[1] = expected[1].arg(backup);
+        QCOMPARE(install.messages(), expected);
+        QCOMPARE(install.program.dbconn.schemaVersion(), after);
+        QCOMPARE(std::filesystem::exists(schema::upgradeBackupOf(file)), after > version);
+        if (after > version) {
+            const db::Connection kept = db::Connection::open(
+                schema::upgradeBackupOf(file), test::kTestKey, db::OpenMode::ReadOnly);
+            QCOMPARE(kept.schemaVersion(), 1);
+        }
     }
 
     void loginCancelEnds()

@@ -1,10 +1,13 @@
 #include "db/connection.h"
 #include "db/error.h"
 #include "schema/tables.h"
+#include "schema/upgrade.h"
 #include "schema/version.h"
 #include "support/tempdatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vtr;
 
@@ -79,6 +82,34 @@ TEST(SchemaVersion, AVersionThatIsNotANumberIsDamage)
             EXPECT_EQ(e.kind(), db::ErrorKind::Damaged);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SchemaUpgrade, AFailedCopyLeavesTheFileAtVersionOneWithNothingBesideIt)
+{
+    const test::TempDatabase database;
+    test::toVersionOne(database.file());
+    // Something of the desk's own already has the copy's name, and is not to be replaced.
+    std::filesystem::create_directory(schema::upgradeBackupOf(database.file()));
+    std::filesystem::create_directory(schema::upgradeBackupOf(database.file()) / "kept");
+
+    const db::Connection c = database.open();
+    EXPECT_THROW(schema::upgradeDatabase(c, test::kTestKey), db::Error);
+    EXPECT_EQ(c.schemaVersion(), 1);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(database.folder()))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"VTR.mdb", "VTR.mdb.v1.bak"}));
+
+    // Once the way is clear, the same file upgrades.
+    std::filesystem::remove_all(schema::upgradeBackupOf(database.file()));
+    EXPECT_EQ(schema::upgradeDatabase(c, test::kTestKey), schema::upgradeBackupOf(database.file()));
+    EXPECT_EQ(c.schemaVersion(), 2);
+    EXPECT_EQ(schema::upgradeDatabase(c, test::kTestKey), std::nullopt);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
+#include "db/compact.h"
 #include "db/connection.h"
 #include "rows.h"
+#include "schema/tables.h"
 #include "support/command.h"
 #include "support/files.h"
 #include "support/tempdatabase.h"
@@ -12,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -572,4 +575,85 @@ TEST(Vtrtool, StartOfDayWaitsForAWriterAndIsRefusedAsBusyPastTheWait)
     EXPECT_EQ(refused.status, 1) << refused.output;
     EXPECT_NE(refused.output.find("busy"), std::string::npos) << refused.output;
     EXPECT_TRUE(fs::is_empty(late.path()));
+}
+
+namespace {
+
+// The digests of the tables every version has, which an upgrade must leave as they were.
+std::vector<db::TableDigest> originalTables(const fs::path& file)
+{
+    const db::Connection c = db::Connection::open(file, test::kTestKey, db::OpenMode::ReadOnly);
+    std::vector<db::TableDigest> kept;
+    for (db::TableDigest& digest : db::contentDigest(c))
+        if (digest.table == "sqlite_sequence" ||
+            std::ranges::none_of(schema::addedTables(), [&](const schema::TableDef& added) {
+                return added.name == digest.table;
+            }))
+            kept.push_back(std::move(digest));
+    return kept;
+}
+
+// A demo database as the programs before schema versions left them.
+fs::path versionOneDemo(const fs::path& folder, int records)
+{
+    const ToolRun made =
+        vtrtool("demo " + folder.string() + " --records " + std::to_string(records));
+    if (made.status != 0)
+        throw std::runtime_error(made.output);
+    test::toVersionOne(folder / "VTR.mdb");
+    return folder / "VTR.mdb";
+}
+
+int versionOf(const fs::path& file)
+{
+    return db::Connection::open(file, test::kTestKey, db::OpenMode::ReadOnly).schemaVersion();
+}
+
+} // namespace
+
+TEST(Vtrtool, UpgradeKeepsEveryRowAndLeavesACheckedCopy)
+{
+    const test::TempDir dir;
+    const fs::path file = versionOneDemo(dir.path(), 300);
+    const auto before = originalTables(file);
+
+    const ToolRun run = vtrtool("upgrade " + file.string());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const fs::path backup = file.string() + ".v1.bak";
+    EXPECT_EQ(run.output, "Upgraded " + file.string() +
+                              " to schema version 2; the file as it was is kept as " +
+                              backup.string() + "\n");
+    EXPECT_EQ(vtrtool("check " + file.string()).output, "ok\n");
+    EXPECT_EQ(vtrtool("check " + backup.string()).output, "ok\n");
+    EXPECT_EQ(versionOf(file), 2);
+    EXPECT_EQ(versionOf(backup), 1);
+    EXPECT_EQ(originalTables(file), before);
+    EXPECT_EQ(originalTables(backup), before);
+    EXPECT_EQ(fs::status(backup).permissions() & kOthersAll, fs::perms::none);
+
+    EXPECT_EQ(vtrtool("upgrade " + file.string()).output,
+              file.string() + " is at schema version 2 already; nothing to do\n");
+}
+
+// Killed at any moment, the upgrade has either not happened or happened whole.
+TEST(Vtrtool, UpgradeKilledMidwayLeavesTheFileAsItWasOrWhole)
+{
+    const test::TempDir dir;
+    const fs::path original = versionOneDemo(dir.path(), 20000);
+    const auto before = originalTables(original);
+    const test::TempDir work;
+    const fs::path file = work.path() / "VTR.mdb";
+    for (const int delayMs : {0, 10, 30, 60, 100, 150, 250, 400}) {
+        SCOPED_TRACE(delayMs);
+        fs::copy_file(original, file, fs::copy_options::overwrite_existing);
+        Background upgrade({"upgrade", file.string()});
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        upgrade.killHard();
+        upgrade.wait();
+        EXPECT_EQ(vtrtool("check " + file.string()).output, "ok\n");
+        EXPECT_EQ(originalTables(file), before);
+        if (versionOf(file) == 2) {
+            EXPECT_EQ(originalTables(file.string() + ".v1.bak"), before);
+        }
+    }
 }

@@ -2,11 +2,12 @@
 
 #include <filesystem>
 
-namespace vtr::tools {
+namespace vtr::db {
 
 // A file written under a name of its own beside `target` and moved over it only once whole, so
 // that a reader of the folder never meets half a file and a failed run leaves the target as it
 // was. It has the desk's file mode from the start; unless placed, it is removed again.
+// Failures throw Error.
 class OutputFile
 {
 public:
@@ -25,4 +26,4 @@ private:
     bool placed_ = false;
 };
 
-} // namespace vtr::tools
+} // namespace vtr::db
