@@ -1,8 +1,10 @@
 #pragma once
 
 #include "db/connection.h"
+#include "schema/sessions.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +27,12 @@ struct Mark
     enum class Kind { Account, Record } kind;
     std::string id;     // login, or record number
     std::string holder; // workstation, or the user editing the record
+    // On a file that keeps sessions: the session behind the mark, when it has one.
+    std::optional<Holder> session;
 };
 std::vector<Mark> staleMarks(const db::Connection& c);
-// Clears one mark if it is still set; false when it was already gone.
+// Clears one mark if it is still set, with the session or lock rows behind it, in one
+// transaction; false when it was already gone.
 bool releaseMark(const db::Connection& c, const Mark& mark);
 
 } // namespace vtr::schema

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <limits>
 
 using namespace vtr::values;
@@ -82,6 +84,19 @@ TEST(Stored, OtherTextIsNoStoredMoment)
         EXPECT_FALSE(readstored(QString::fromUtf8(text))) << text;
     EXPECT_EQ(storedday(QStringLiteral("2024-03-05")), QDate(2024, 3, 5));
     EXPECT_FALSE(storedday(QStringLiteral("2024-02-30 00:00:00")).isValid());
+}
+
+// Session times are stored in UTC and shown on the desk's clock: London is an hour ahead in
+// summer, and a time from another day carries its date.
+TEST(Stored, UtcMomentsShowInLocalTime)
+{
+    setenv("TZ", "Europe/London", 1);
+    tzset();
+    const QDate summer(2026, 7, 1);
+    EXPECT_EQ(localclock("2026-07-01 08:14:00", summer), QStringLiteral("09:14"));
+    EXPECT_EQ(localclock("2026-06-30 23:30:00", summer), QStringLiteral("00:30"));
+    EXPECT_EQ(localclock("2026-12-14 09:14:59", summer), QStringLiteral("14/12/2026 09:14"));
+    EXPECT_EQ(localclock("09:14", summer), QString());
 }
 
 TEST(Paths, NamesKeepTheirCharacters)

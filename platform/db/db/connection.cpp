@@ -439,6 +439,11 @@ int Connection::schemaVersion() const
     return version;
 }
 
+bool Connection::inTransaction() const
+{
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
 std::int64_t Connection::lastInsertRowid() const
 {
     return sqlite3_last_insert_rowid(db_);

@@ -101,6 +101,8 @@ public:
     int schemaVersion() const;
     std::int64_t lastInsertRowid() const;
     int changes() const;
+    // Whether a transaction is open on this connection.
+    bool inTransaction() const;
 
     // Closes the file; never fails.
     void close() noexcept;

@@ -1,5 +1,7 @@
 #include "values/stored.h"
 
+#include <QDateTime>
+
 namespace vtr::values {
 
 namespace {
@@ -47,6 +49,16 @@ QDate storedday(const QString& stored)
 QString ukdate(QDate day)
 {
     return day.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QString localclock(const std::string& utc, QDate today)
+{
+    const std::optional<Moment> moment = readstored(QString::fromStdString(utc));
+    if (!moment)
+        return {};
+    const QDateTime local = QDateTime(moment->day, moment->time, Qt::UTC).toLocalTime();
+    const QString clock = local.time().toString(QStringLiteral("hh:mm"));
+    return local.date() == today ? clock : ukdate(local.date()) + u' ' + clock;
 }
 
 } // namespace vtr::values
