@@ -6,8 +6,11 @@
 #include "db/connection.h"
 #include "db/error.h"
 #include "db/recordset.h"
+#include "schema/sessions.h"
 #include "schema/tables.h"
 #include "values/text.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -36,11 +39,42 @@ int columnSize(std::string_view table, std::string_view column)
     return it->size;
 }
 
+std::int64_t beginsession(const db::Connection& connection, const QString& login,
+                          const QString& workstation)
+{
+    return schema::beginSession(connection, {utf8(login), utf8(workstation),
+                                             QCoreApplication::applicationPid(), "VTR Client"});
+}
+
+// Takes over the account's mark when its session has gone stale; nothing when the mark is
+// live, has no session row, or changed meanwhile.
+std::optional<LoginResult> takeover(const db::Connection& connection, const QString& login,
+                                    const QString& workstation)
+{
+    db::Transaction transaction(connection);
+    const std::string cutoff = schema::staleCutoff(connection);
+    const std::optional<schema::Holder> dead =
+        schema::accountHolder(connection, utf8(login), cutoff);
+    if (!dead || !dead->stale)
+        return std::nullopt;
+    std::optional<std::vector<std::int64_t>> released =
+        schema::takeOverSession(connection, dead->session, utf8(login), cutoff);
+    if (!released || connection.execute("UPDATE userinfo SET workstation = ? "
+                                        "WHERE login = ? COLLATE vtr_nocase AND status = ?",
+                                        {utf8(workstation), utf8(login), kStatusLoggedIn}) != 1)
+        return std::nullopt;
+    const std::int64_t session = beginsession(connection, login, workstation);
+    transaction.commit();
+    return LoginResult{
+        LoginOutcome::LoggedIn, session,
+        TakenOver{QString::fromStdString(dead->workstation), dead->lastseen, std::move(*released)}};
+}
+
 } // namespace
 
-LoginOutcome logintoaccount(const db::Connection& connection, const db::Recordset& accounts,
-                            const QString& login, const QString& password,
-                            const QString& workstation, const PasswordCheck& check)
+LoginResult logintoaccount(const db::Connection& connection, const db::Recordset& accounts,
+                           const QString& login, const QString& password,
+                           const QString& workstation, const PasswordCheck& check)
 {
     db::Recordset lookup = accounts.clone();
     lookup.moveFirst();
@@ -48,24 +82,40 @@ LoginOutcome logintoaccount(const db::Connection& connection, const db::Recordse
     const std::string hash =
         found ? lookup.field("password").toText() : std::string(auth::kNoAccountHash);
     if (!check(hash, utf8(password)) || !found)
-        return LoginOutcome::Incorrect;
+        return {LoginOutcome::Incorrect, {}, {}};
+    const bool sessions = connection.schemaVersion() >= 2;
     const std::int64_t status = lookup.field("status").toInt();
+    if (sessions && status == kStatusLoggedIn)
+        if (std::optional<LoginResult> taken = takeover(connection, login, workstation))
+            return *taken;
     if (status != kStatusActive)
-        return refusal(status);
+        return {refusal(status), {}, {}};
+    db::Transaction transaction(connection);
     if (connection.execute("UPDATE userinfo SET status = ?, workstation = ? "
                            "WHERE login = ? COLLATE vtr_nocase AND status = ?",
-                           {kStatusLoggedIn, utf8(workstation), utf8(login), kStatusActive}) == 1)
-        return LoginOutcome::LoggedIn;
+                           {kStatusLoggedIn, utf8(workstation), utf8(login), kStatusActive}) == 1) {
+        std::optional<std::int64_t> session;
+        if (sessions)
+            session = beginsession(connection, login, workstation);
+        transaction.commit();
+        return {LoginOutcome::LoggedIn, session, {}};
+    }
     // Another station changed the account since it was read: report it as it is now.
     const db::Value now = accountStatus(connection, login);
-    return now.isNull() ? LoginOutcome::Incorrect : refusal(now.toInt());
+    return {now.isNull() ? LoginOutcome::Incorrect : refusal(now.toInt()), {}, {}};
 }
 
-LogoutOutcome logoutofaccount(const db::Connection& connection, const QString& login)
+LogoutOutcome logoutofaccount(const db::Connection& connection, const QString& login,
+                              std::optional<std::int64_t> session)
 {
-    if (connection.execute("UPDATE userinfo SET status = ?, workstation = '' "
-                           "WHERE login = ? COLLATE vtr_nocase AND status = ?",
-                           {kStatusActive, utf8(login), kStatusLoggedIn}) == 1)
+    db::Transaction transaction(connection);
+    const bool ours = !session || schema::endSession(connection, *session);
+    const bool cleared =
+        ours && connection.execute("UPDATE userinfo SET status = ?, workstation = '' "
+                                   "WHERE login = ? COLLATE vtr_nocase AND status = ?",
+                                   {kStatusActive, utf8(login), kStatusLoggedIn}) == 1;
+    transaction.commit();
+    if (cleared)
         return LogoutOutcome::LoggedOut;
     return accountStatus(connection, login).isNull() ? LogoutOutcome::AccountMissing
                                                      : LogoutOutcome::LeftAsItWas;

@@ -8,6 +8,7 @@
 #include "common/program.h"
 
 #include "db/recordset.h"
+#include "values/stored.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,6 +18,8 @@
 #include <QVBoxLayout>
 
 namespace vtr::client {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -41,7 +44,33 @@ const QString kAlreadyLoggedIn = QStringLiteral("The user account is already log
 const QString kDisabled = QStringLiteral("The user account is disabled, please contact the VTR "
                                          "administrator for assistance");
 
+QString recordlist(const std::vector<std::int64_t>& records)
+{
+    QStringList numbers;
+    for (const std::int64_t record : records)
+        numbers.append(QString::number(record));
+    const QString last = numbers.takeLast();
+    return numbers.isEmpty() ? last : numbers.join(u", "_s) + u" and "_s + last;
+}
+
+QString releasedtext(const std::vector<std::int64_t>& records)
+{
+    if (records.empty())
+        return u"It was not editing any record."_s;
+    if (records.size() == 1)
+        return u"Record %1 that it was editing has been released."_s.arg(recordlist(records));
+    return u"Records %1 that it was editing have been released."_s.arg(recordlist(records));
+}
+
 } // namespace
+
+common::Message takenovermessage(const TakenOver& takenover)
+{
+    return {u"Earlier Session"_s, MessageIcon::Information,
+            u"Your earlier session on %1, last seen %2, ended without logging out. %3"_s.arg(
+                takenover.workstation, values::localclock(takenover.lastseen),
+                releasedtext(takenover.released))};
+}
 
 frmlogin::frmlogin(common::Program& program, QWidget* parent)
     : QDialog(parent), lblinfo{new QLabel(QStringLiteral("Username"), this),
@@ -145,9 +174,13 @@ void frmlogin::login()
         return;
     }
     common::runcommand(program_, this, [this, &user, &password] {
-        switch (logintoaccount(program_.dbconn, *program_.mainrs, user, password,
-                               computername(program_))) {
+        const LoginResult result = logintoaccount(program_.dbconn, *program_.mainrs, user, password,
+                                                  computername(program_));
+        switch (result.outcome) {
         case LoginOutcome::LoggedIn:
+            program_.session = result.session;
+            if (result.takenover)
+                program_.message(this, takenovermessage(*result.takenover));
             loggedin(user);
             return;
         case LoginOutcome::Incorrect:

@@ -10,9 +10,15 @@ class QPushButton;
 
 namespace vtr::common {
 class Program;
-}
+struct Message;
+} // namespace vtr::common
 
 namespace vtr::client {
+
+struct TakenOver;
+
+// The information box of a log-in that took over the account's stale session.
+common::Message takenovermessage(const TakenOver& takenover);
 
 // The last step of the start-up: identifies the user and marks the account logged in on this
 // workstation. Accepted with currentuser set; closed any other way, it clears startok.

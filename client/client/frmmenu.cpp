@@ -7,6 +7,7 @@
 #include "client/frmsource.h"
 #include "client/frmtracking.h"
 #include "client/frmworklist.h"
+#include "client/sessionkeeper.h"
 
 #include "common/command.h"
 #include "common/frmfind.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+
+#include <utility>
 
 namespace vtr::client {
 
@@ -47,7 +50,8 @@ const std::array<frmmenu::Entry, 8>& frmmenu::entries()
 }
 
 frmmenu::frmmenu(common::Program& program, QWidget* parent)
-    : QWidget(parent, Qt::Window), program_(program)
+    : QWidget(parent, Qt::Window), sessionkeeper(new SessionKeeper(program, this)),
+      program_(program)
 {
     setWindowTitle(program.identity().title);
     for (std::size_t i = 0; i < entries().size(); ++i) {
@@ -167,7 +171,9 @@ void frmmenu::logout()
 {
     const QString willClose = QStringLiteral(", %1 will now close").arg(program_.identity().title);
     try {
-        if (logoutofaccount(program_.dbconn, program_.currentuser) == LogoutOutcome::AccountMissing)
+        const std::optional<std::int64_t> session = std::exchange(program_.session, std::nullopt);
+        if (logoutofaccount(program_.dbconn, program_.currentuser, session) ==
+            LogoutOutcome::AccountMissing)
             program_.message(
                 this,
                 {program_.identity().name, common::MessageIcon::Information,

@@ -14,6 +14,8 @@ class Program;
 
 namespace vtr::client {
 
+class SessionKeeper;
+
 // The client's main menu. It stays open for the whole run: hidden while one of its working
 // windows is open, and its Exit (or closing it) is the only regular way out of the program.
 class frmmenu : public QWidget
@@ -27,6 +29,7 @@ public:
     // A button whose window the program does not have yet is disabled.
     std::array<QPushButton*, 8> cmdbutton;
     std::array<QLabel*, 8> lblmenuinfo;
+    SessionKeeper* sessionkeeper; // "last seen", while the menu lives
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -476,13 +476,44 @@ bool frmtracking::checkrecordlock()
     const std::optional<QString> holder = lockholder(rows());
     if (!holder)
         return true;
+    switch (offerrelease(*holder)) {
+    case StaleLock::Kept:
+        return false;
+    case StaleLock::Released:
+        // Read afresh: its program may have come back, or someone else taken the record.
+        rows().refresh();
+        if (const std::optional<QString> now = lockholder(rows())) {
+            program_.message(this, lockedmessage(*now));
+            return false;
+        }
+        return true;
+    case StaleLock::Live:
+        break;
+    }
     program_.message(this, lockedmessage(*holder));
     return false;
 }
 
+frmtracking::StaleLock frmtracking::offerrelease(const QString& holder)
+{
+    if (!program_.session)
+        return StaleLock::Live;
+    const std::int64_t record = rows().field("tracking_id").toInt();
+    const std::string cutoff = schema::staleCutoff(program_.dbconn);
+    const std::optional<schema::Holder> session =
+        schema::recordHolder(program_.dbconn, record, cutoff);
+    if (!session || !session->stale)
+        return StaleLock::Live;
+    if (program_.message(this, stalelockquestion(holder, *session)) != QMessageBox::Yes)
+        return StaleLock::Kept;
+    schema::releaseStaleLock(program_.dbconn, record, utf8(holder), session->session, cutoff);
+    return StaleLock::Released;
+}
+
 bool frmtracking::lockrecord()
 {
-    const LockOutcome outcome = client::lockrecord(rows(), program_.currentuser);
+    const LockOutcome outcome =
+        client::lockrecord(program_.dbconn, rows(), program_.currentuser, program_.session);
     switch (outcome.kind) {
     case LockOutcome::Locked:
         return true;
@@ -507,8 +538,8 @@ bool frmtracking::lockrecord()
 
 void frmtracking::unlockrecord()
 {
-    client::unlockrecord(program_.dbconn, editedid_, program_.currentuser,
-                         cmdviewnote->isEnabled());
+    client::unlockrecord(program_.dbconn, editedid_, program_.currentuser, cmdviewnote->isEnabled(),
+                         program_.session);
 }
 
 bool frmtracking::refusefield(QWidget* field, const QString& text)
@@ -583,7 +614,11 @@ void frmtracking::saverecord()
         const bool wasediting = editing_;
         try {
             form_->save(
-                [&](db::Recordset& rs) { writefields(rs, program_.dbconn, typed, wasediting); },
+                [&](db::Recordset& rs) {
+                    writefields(rs, program_.dbconn, typed, wasediting);
+                    if (wasediting && program_.session)
+                        schema::lockReleased(program_.dbconn, editedid_, *program_.session);
+                },
                 common::RecordForm::AfterSave::RereadShowingNew);
         } catch (const SourceMissing& missing) {
             program_.message(this, {QStringLiteral("Data Error"), MessageIcon::Exclamation,

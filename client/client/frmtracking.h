@@ -76,6 +76,9 @@ private:
 
     bool checklogin();
     bool checkrecordlock();
+    // Offers to release the lock of a holder whose session stopped answering.
+    enum class StaleLock { Live, Kept, Released };
+    StaleLock offerrelease(const QString& holder);
     bool lockrecord();
     void unlockrecord();
     bool checkdates();

@@ -91,12 +91,31 @@ common::Message lockedmessage(const QString& holder)
             QStringLiteral("This record is current locked by ") + holder};
 }
 
-LockOutcome lockrecord(db::Recordset& rows, const QString& user)
+common::Message stalelockquestion(const QString& holder, const schema::Holder& session)
+{
+    const QString where =
+        session.workstation.empty()
+            ? QString()
+            : QStringLiteral(" on ") + QString::fromStdString(session.workstation);
+    return {QStringLiteral("Record Locked"), common::MessageIcon::Question,
+            QStringLiteral("This record has been locked by %1 since %2, but the program holding "
+                           "it%3 is not responding. Do you want to release the lock and edit "
+                           "the record?")
+                .arg(holder, values::localclock(session.since), where),
+            QMessageBox::Yes | QMessageBox::No};
+}
+
+LockOutcome lockrecord(const db::Connection& connection, db::Recordset& rows, const QString& user,
+                       std::optional<std::int64_t> session)
 {
     rows.setField("recstatus", kLocked);
     rows.setField("recuser", utf8(user));
     try {
+        db::Transaction transaction(connection);
         rows.update();
+        if (session)
+            schema::lockTaken(connection, rows.field("tracking_id").toInt(), *session);
+        transaction.commit();
         return {LockOutcome::Locked, {}};
     } catch (const db::Error& error) {
         rows.cancelUpdate();
@@ -112,12 +131,18 @@ LockOutcome lockrecord(db::Recordset& rows, const QString& user)
 }
 
 bool unlockrecord(const db::Connection& connection, std::int64_t trackingid, const QString& user,
-                  bool hasnotes)
+                  bool hasnotes, std::optional<std::int64_t> session)
 {
     const std::string notes = hasnotes ? ", hasnotes = '1'" : "";
-    return connection.execute("UPDATE tracking SET recstatus = 0, recuser = ''" + notes +
-                                  " WHERE tracking_id = ? AND recstatus = 1 AND recuser = ?",
-                              {trackingid, utf8(user)}) == 1;
+    db::Transaction transaction(connection);
+    const bool released =
+        connection.execute("UPDATE tracking SET recstatus = 0, recuser = ''" + notes +
+                               " WHERE tracking_id = ? AND recstatus = 1 AND recuser = ?",
+                           {trackingid, utf8(user)}) == 1;
+    if (session)
+        schema::lockReleased(connection, trackingid, *session);
+    transaction.commit();
+    return released;
 }
 
 std::int64_t nextrecordid(const db::Connection& connection)

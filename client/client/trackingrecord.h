@@ -3,6 +3,7 @@
 #include "common/platform.h"
 
 #include "db/connection.h"
+#include "schema/sessions.h"
 
 #include <QString>
 
@@ -45,15 +46,22 @@ struct LockOutcome
     QString holder;
 };
 
+// "Record Locked", Yes/No: the record is held by `holder` in a session that stopped answering;
+// release it?
+common::Message stalelockquestion(const QString& holder, const schema::Holder& session);
+
 // Locks the current row for `user` with one optimistic update, so of two stations that both
 // saw the record free exactly one gets it. On any refusal nothing is pending in the rows.
-LockOutcome lockrecord(db::Recordset& rows, const QString& user);
+// With `session`, the lock's row naming it is written in the same transaction.
+LockOutcome lockrecord(const db::Connection& connection, db::Recordset& rows, const QString& user,
+                       std::optional<std::int64_t> session);
 
 // Releases the lock that `user` holds on the record after a cancelled edit, and marks the
 // notes when `hasnotes`. A lock no longer held by the user (released by the administrator,
-// taken by someone else, the record deleted) is left alone: false then.
+// taken by someone else, the record deleted) is left alone: false then. With `session`, the
+// lock's row goes too if it names that session.
 bool unlockrecord(const db::Connection& connection, std::int64_t trackingid, const QString& user,
-                  bool hasnotes);
+                  bool hasnotes, std::optional<std::int64_t> session);
 
 // Raises the counter of record numbers and returns its new value. Run inside the write
 // transaction that inserts the record, so the number and the record are stored together.

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -52,6 +53,8 @@ public:
     QString desktoppath; // client: where the open-file dialog starts
     QString findresult;  // what the find window chose; empty when nothing
     QString currentuser; // client: the login of the logged-in user
+    // client: its row in the sessions table, on a file that keeps sessions
+    std::optional<std::int64_t> session;
 
     // Opens `dbpath` as the one connection. False, with a one-line reason and the engine's
     // full words, when the file is not named exactly "VTR.mdb" or cannot be opened; never throws.

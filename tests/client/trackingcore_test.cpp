@@ -91,17 +91,17 @@ TEST_F(TrackingRecords, OneOfTwoLocksWins)
 {
     db::Recordset mine = first(c);
     db::Recordset theirs = first(elsewhere);
-    EXPECT_EQ(lockrecord(theirs, QStringLiteral("akhan")).kind, LockOutcome::Locked);
-    const LockOutcome outcome = lockrecord(mine, QStringLiteral("jsmith"));
+    EXPECT_EQ(lockrecord(elsewhere, theirs, QStringLiteral("akhan"), {}).kind, LockOutcome::Locked);
+    const LockOutcome outcome = lockrecord(c, mine, QStringLiteral("jsmith"), {});
     EXPECT_EQ(outcome.kind, LockOutcome::HeldBy);
     EXPECT_EQ(outcome.holder, QStringLiteral("akhan"));
     EXPECT_EQ(mine.editMode(), db::Recordset::EditMode::None);
     EXPECT_EQ(lockholder(mine), QStringLiteral("akhan"));
 
     // A Cancel releases only its own lock.
-    EXPECT_FALSE(unlockrecord(c, 10001, QStringLiteral("jsmith"), true));
+    EXPECT_FALSE(unlockrecord(c, 10001, QStringLiteral("jsmith"), true, {}));
     EXPECT_EQ(c.scalar("SELECT recuser FROM tracking").toText(), "akhan");
-    EXPECT_TRUE(unlockrecord(c, 10001, QStringLiteral("AKHAN"), true));
+    EXPECT_TRUE(unlockrecord(c, 10001, QStringLiteral("AKHAN"), true, {}));
     EXPECT_EQ(c.query("SELECT recstatus, recuser, hasnotes FROM tracking")[0],
               db::Row({0, "", "1"}));
 }
@@ -110,10 +110,10 @@ TEST_F(TrackingRecords, LockOnARowChangedOrDeletedElsewhere)
 {
     db::Recordset mine = first(c);
     elsewhere.execute("UPDATE tracking SET designer = 'Bob'");
-    EXPECT_EQ(lockrecord(mine, QStringLiteral("jsmith")).kind, LockOutcome::Changed);
+    EXPECT_EQ(lockrecord(c, mine, QStringLiteral("jsmith"), {}).kind, LockOutcome::Changed);
     EXPECT_EQ(mine.field("designer").toText(), "Bob"); // fetched afresh
     elsewhere.execute("DELETE FROM tracking");
-    EXPECT_EQ(lockrecord(mine, QStringLiteral("jsmith")).kind, LockOutcome::Deleted);
+    EXPECT_EQ(lockrecord(c, mine, QStringLiteral("jsmith"), {}).kind, LockOutcome::Deleted);
 }
 
 TEST_F(TrackingRecords, NumbersComeFromTheCounter)

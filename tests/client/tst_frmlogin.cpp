@@ -169,7 +169,8 @@ private slots:
             return auth::verifyPassword(hash, typed);
         };
         QCOMPARE(client::logintoaccount(desk.program.dbconn, accounts, user, password,
-                                        QStringLiteral("DESK-07"), check),
+                                        QStringLiteral("DESK-07"), check)
+                     .outcome,
                  outcome);
         QCOMPARE(checked.size(), std::size_t(1));
         QCOMPARE(checked.front() == auth::kNoAccountHash, !known);

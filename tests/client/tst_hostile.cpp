@@ -309,17 +309,20 @@ private slots:
         for (const test::HostileText& hostile : test::hostileTexts()) {
             const QString login = QString::fromStdString(hostile.text);
             QCOMPARE(client::logintoaccount(desk.program.dbconn, accounts, login,
-                                            QStringLiteral("Secret1"), QStringLiteral("DESK-09")),
+                                            QStringLiteral("Secret1"), QStringLiteral("DESK-09"))
+                         .outcome,
                      client::LoginOutcome::Incorrect);
         }
         for (const char* other : {"j_mith", "jsmith%", "%", "jsmith ", "jsmit"})
             QCOMPARE(client::logintoaccount(desk.program.dbconn, accounts, QString::fromUtf8(other),
-                                            QStringLiteral("Secret1"), QStringLiteral("DESK-09")),
+                                            QStringLiteral("Secret1"), QStringLiteral("DESK-09"))
+                         .outcome,
                      client::LoginOutcome::Incorrect);
         QCOMPARE(desk.account(QStringLiteral("jsmith"))->status, 0);
         QCOMPARE(desk.account(QStringLiteral("a"))->status, 0);
         QCOMPARE(client::logintoaccount(desk.program.dbconn, accounts, QStringLiteral("JSMITH"),
-                                        QStringLiteral("Secret1"), QStringLiteral("DESK-09")),
+                                        QStringLiteral("Secret1"), QStringLiteral("DESK-09"))
+                     .outcome,
                  client::LoginOutcome::LoggedIn);
         QCOMPARE(desk.account(QStringLiteral("jsmith"))->workstation, QStringLiteral("DESK-09"));
     }

@@ -117,7 +117,8 @@ void lockall(const common::Program& program)
         const std::int64_t id = rows.field("tracking_id").toInt();
         std::optional<QString> holder = client::lockholder(rows);
         if (!holder) {
-            const client::LockOutcome outcome = client::lockrecord(rows, program.currentuser);
+            const client::LockOutcome outcome =
+                client::lockrecord(program.dbconn, rows, program.currentuser, program.session);
             if (outcome.kind == client::LockOutcome::Locked) {
                 std::cout << "locked " << id << std::endl;
                 continue;
