@@ -1,6 +1,23 @@
 #include "admin/frmunlckrecord.h"
 
+#include "db/recordset.h"
+
 namespace vtr::admin {
+
+namespace {
+
+std::optional<schema::Holder> lockof(const db::Connection& c, const db::Recordset& row,
+                                     const std::string& cutoff)
+{
+    return schema::recordHolder(c, row.field("tracking_id").toInt(), cutoff);
+}
+
+void forgetlock(const db::Connection& c, const db::Recordset& row)
+{
+    schema::forgetLock(c, row.field("tracking_id").toInt());
+}
+
+} // namespace
 
 frmunlckrecord::frmunlckrecord(common::Program& program, QWidget* parent)
     : LockList(
@@ -16,7 +33,10 @@ frmunlckrecord::frmunlckrecord(common::Program& program, QWidget* parent)
                           "still in use any unsaved work will be lost"),
            QStringLiteral("Unlock Record?"),
            "recstatus",
-           "recuser"},
+           "recuser",
+           &lockof,
+           &forgetlock,
+           true},
           parent)
 {
 }

@@ -1,6 +1,23 @@
 #include "admin/frmunlkuser.h"
 
+#include "db/recordset.h"
+
 namespace vtr::admin {
+
+namespace {
+
+std::optional<schema::Holder> sessionof(const db::Connection& c, const db::Recordset& row,
+                                        const std::string& cutoff)
+{
+    return schema::accountHolder(c, row.field("login").toText(), cutoff);
+}
+
+void forgetsession(const db::Connection& c, const db::Recordset& row)
+{
+    schema::endSessionsOf(c, row.field("login").toText());
+}
+
+} // namespace
 
 frmunlkuser::frmunlkuser(common::Program& program, QWidget* parent)
     : LockList(
@@ -16,7 +33,10 @@ frmunlkuser::frmunlkuser(common::Program& program, QWidget* parent)
                           "still is use any unsaved work will be lost"),
            QStringLiteral("Unlock User?"),
            "status",
-           "workstation"},
+           "workstation",
+           &sessionof,
+           &forgetsession,
+           false},
           parent)
 {
 }

@@ -7,6 +7,8 @@
 #include "common/recordform.h"
 
 #include "auth/password.h"
+#include "schema/sessions.h"
+#include "values/stored.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -22,6 +24,7 @@ namespace recordbar = common::recordbar;
 
 namespace {
 
+constexpr int kLoggedIn = 1;
 constexpr int kDeactivated = 2;
 
 const common::RecordMasks kMasks{common::kEditingMask,         QStringLiteral("1000011111"),
@@ -42,7 +45,9 @@ void paintBackground(QWidget& widget, const QColor& colour)
 } // namespace
 
 frmusers::frmusers(common::Program& program, QWidget* parent)
-    : QWidget(parent), lblstatus(new QLabel(this)), lblreccount(new QLabel(this)), program_(program)
+    : QWidget(parent), lblstatus(new QLabel(this)), lblsession(new QLabel(this)),
+      lblreccount(new QLabel(this)), program_(program),
+      sessions_(program.dbconn.schemaVersion() >= 2)
 {
     setWindowTitle(QStringLiteral("User Maintenance"));
     for (QLineEdit*& box : txtbox) {
@@ -95,6 +100,7 @@ void frmusers::buildLayout()
     layout->addWidget(lblconfirm, 4, 0);
     layout->addWidget(txtconfirm, 4, 1);
     layout->addWidget(lblstatus, 0, 2);
+    layout->addWidget(lblsession, 1, 2);
     layout->addWidget(lblreccount, 5, 0, 1, 3);
     auto* bar = new QHBoxLayout;
     for (QPushButton* button : cmdbutton)
@@ -106,6 +112,7 @@ void frmusers::showstatus()
 {
     txtbox[3]->clear();
     txtconfirm->clear();
+    lblsession->clear();
     askpassword(true);
     db::Recordset& rs = form_->recordset();
     if (rs.recordCount() == 0 || rs.bof() || rs.eof()) {
@@ -119,6 +126,28 @@ void frmusers::showstatus()
                     deactivated ? QColor(255, 0, 0) : palette().color(QPalette::Button));
     cmdbutton[recordbar::kFind]->setText(deactivated ? QStringLiteral("Enable")
                                                      : QStringLiteral("Disable"));
+    showsession();
+}
+
+void frmusers::showsession()
+{
+    const db::Recordset& rs = form_->recordset();
+    if (!sessions_ || rs.field("status").toInt() != kLoggedIn)
+        return;
+    common::runcommand(program_, this, [this, &rs] {
+        const std::optional<schema::Holder> session = schema::accountHolder(
+            program_.dbconn, rs.field("login").toText(), schema::staleCutoff(program_.dbconn));
+        if (!session) {
+            lblsession->setText(QStringLiteral("Logged in on %1")
+                                    .arg(QString::fromStdString(rs.field("workstation").toText())));
+            return;
+        }
+        lblsession->setText(
+            QStringLiteral("Logged in on %1 since %2%3")
+                .arg(QString::fromStdString(session->workstation),
+                     values::localclock(session->since),
+                     session->stale ? QStringLiteral(", not responding") : QString()));
+    });
 }
 
 void frmusers::askpassword(bool required)
@@ -137,6 +166,7 @@ void frmusers::adduser()
         askpassword(true);
         form_->addnew({{"status", 0}});
         lblstatus->clear();
+        lblsession->clear();
         paintBackground(*lblstatus, palette().color(QPalette::Button));
         txtbox[0]->setFocus();
     });

@@ -31,6 +31,7 @@ public:
     QLabel* lblconfirm;    // "Confirm Password"
     QLineEdit* txtconfirm; // the password again
     QLabel* lblstatus;
+    QLabel* lblsession; // "Logged in on WS-12 since 09:02", on a file that keeps sessions
     QLabel* lblreccount;
     // Add User, Save, Cancel, |<, <, Edit, >, >|, Disable/Enable, Exit
     std::array<QPushButton*, 10> cmdbutton;
@@ -46,11 +47,13 @@ private:
     void canceluser();
     void togglestatus();
     void showstatus();
+    void showsession();
     void askpassword(bool required);
     bool valid();
     bool validpassword();
 
     common::Program& program_;
+    const bool sessions_;
     common::RecordForm* form_;
 };
 

@@ -4,6 +4,8 @@
 #include "common/fieldmodes.h"
 #include "common/program.h"
 
+#include "values/stored.h"
+
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,7 +29,7 @@ const common::RecordMasks kMasks{{},
 LockList::LockList(common::Program& program, LockKind kind, QWidget* parent)
     : QWidget(parent), lblreccount(new QLabel(this)),
       cmdrefresh(new QPushButton(QStringLiteral("Refresh"), this)), program_(program),
-      kind_(std::move(kind))
+      kind_(std::move(kind)), sessions_(program.dbconn.schemaVersion() >= 2)
 {
     setWindowTitle(kind_.title);
     for (std::size_t i = 0; i < txtbox.size(); ++i) {
@@ -39,12 +41,21 @@ LockList::LockList(common::Program& program, LockKind kind, QWidget* parent)
     for (std::size_t i = 0; i < cmdbutton.size(); ++i)
         cmdbutton[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
     buildLayout();
+    if (sessions_) {
+        if (kind_.sessionWorkstation)
+            addsessionbox(QStringLiteral("Workstation"));
+        for (const QString& label :
+             {QStringLiteral("Since"), QStringLiteral("Last Seen"), QStringLiteral("Program")})
+            addsessionbox(label);
+    }
 
     program.mainrs = db::Recordset::open(program.dbconn, kind_.query);
     form_ = new common::RecordForm(*this, program,
                                    {cmdbutton, {0, 1, 3, 4}, lblreccount, kMasks, kind_.counter});
     for (std::size_t i = 0; i < txtbox.size(); ++i)
         form_->bind(txtbox[i], kind_.fields[i].first);
+    if (sessions_)
+        connect(form_, &common::RecordForm::positionshown, this, &LockList::showsession);
     form_->setrecordset(*program.mainrs);
 
     connect(cmdbutton[2], &QPushButton::clicked, this, &LockList::unlock);
@@ -54,17 +65,49 @@ LockList::LockList(common::Program& program, LockKind kind, QWidget* parent)
 
 void LockList::buildLayout()
 {
-    auto* layout = new QGridLayout(this);
+    layout_ = new QGridLayout(this);
     for (std::size_t i = 0; i < txtbox.size(); ++i) {
-        layout->addWidget(lblinfo[i], static_cast<int>(i), 0);
-        layout->addWidget(txtbox[i], static_cast<int>(i), 1);
+        layout_->addWidget(lblinfo[i], static_cast<int>(i), 0);
+        layout_->addWidget(txtbox[i], static_cast<int>(i), 1);
     }
-    layout->addWidget(lblreccount, 4, 0, 1, 2);
+    layout_->addWidget(lblreccount, 8, 0, 1, 2);
     auto* bar = new QHBoxLayout;
     for (QPushButton* button : cmdbutton)
         bar->addWidget(button);
     bar->addWidget(cmdrefresh);
-    layout->addLayout(bar, 5, 0, 1, 2);
+    layout_->addLayout(bar, 9, 0, 1, 2);
+}
+
+void LockList::addsessionbox(const QString& label)
+{
+    auto* box = new QLineEdit(this);
+    box->setReadOnly(true);
+    const int row = static_cast<int>(txtbox.size() + txtsession.size());
+    layout_->addWidget(new QLabel(label, this), row, 0);
+    layout_->addWidget(box, row, 1);
+    txtsession.push_back(box);
+}
+
+void LockList::showsession()
+{
+    for (QLineEdit* box : txtsession)
+        box->clear();
+    const db::Recordset& rs = form_->recordset();
+    if (rs.recordCount() == 0 || rs.bof() || rs.eof() || rs.isDeleted())
+        return;
+    common::runcommand(program_, this, [this, &rs] {
+        const std::optional<schema::Holder> holder =
+            kind_.holder(program_.dbconn, rs, schema::staleCutoff(program_.dbconn));
+        if (!holder)
+            return;
+        QStringList shown{values::localclock(holder->since), values::localclock(holder->lastseen),
+                          holder->stale ? QStringLiteral("not responding")
+                                        : QStringLiteral("responding")};
+        if (kind_.sessionWorkstation)
+            shown.prepend(QString::fromStdString(holder->workstation));
+        for (std::size_t i = 0; i < txtsession.size(); ++i)
+            txtsession[i]->setText(shown[static_cast<qsizetype>(i)]);
+    });
 }
 
 void LockList::unlock()
@@ -79,7 +122,11 @@ void LockList::unlock()
         rs.setField(kind_.lockColumn, 0);
         rs.setField(kind_.holderColumn, "");
         try {
+            db::Transaction transaction(program_.dbconn);
             rs.update();
+            if (sessions_)
+                kind_.forget(program_.dbconn, rs);
+            transaction.commit();
         } catch (...) {
             // Changed meanwhile: the list is read again so it shows the locks as they are.
             rs.cancelUpdate();

@@ -2,12 +2,17 @@
 
 #include "common/recordform.h"
 
+#include "schema/sessions.h"
+
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,6 +34,12 @@ struct LockKind
     QString questionTitle;
     std::string lockColumn;   // set back to 0
     std::string holderColumn; // set back to the empty string
+    // On a file that keeps sessions: the session behind a row's mark, and the rows that go
+    // when the mark is released.
+    std::optional<schema::Holder> (*holder)(const db::Connection& c, const db::Recordset& row,
+                                            const std::string& cutoff);
+    void (*forget)(const db::Connection& c, const db::Recordset& row);
+    bool sessionWorkstation; // the row's own columns do not name the workstation
 };
 
 // Lists the locks a client left behind and releases them one at a time, after asking.
@@ -42,6 +53,9 @@ public:
     QLabel* lblreccount;
     std::array<QPushButton*, 6> cmdbutton; // |<, <, Unlock, >, >|, Exit
     QPushButton* cmdrefresh;
+    // On a file that keeps sessions, after the columns above: the workstation (where the row
+    // does not name it), since when, last seen, and whether the program answers.
+    std::vector<QLineEdit*> txtsession;
 
 protected:
     // Opens the program's shared record set on the locked rows. Throws db::Error.
@@ -50,13 +64,17 @@ protected:
 
 private:
     void buildLayout();
+    void addsessionbox(const QString& label);
+    void showsession();
     void unlock();
     void refresh();
     void reread();
 
     common::Program& program_;
     const LockKind kind_;
+    const bool sessions_;
     common::RecordForm* form_;
+    QGridLayout* layout_ = nullptr;
 };
 
 } // namespace vtr::admin

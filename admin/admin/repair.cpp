@@ -5,6 +5,7 @@
 #include "common/waitcursor.h"
 
 #include "schema/maintenance.h"
+#include "values/stored.h"
 
 #include <QFileInfo>
 
@@ -17,6 +18,36 @@ namespace {
 
 const Message kStillLoggedIn{QStringLiteral("Compact error"), MessageIcon::Critical,
                              QString::fromLatin1(schema::kStillLoggedIn)};
+
+// "jsmith on WS-12 since 09:02", and whether its program still answers where the file keeps
+// sessions.
+QString whereloggedin(const schema::Mark& account)
+{
+    QString line =
+        QStringLiteral("%1 on %2")
+            .arg(QString::fromStdString(account.id), QString::fromStdString(account.holder));
+    if (account.session) {
+        line += QStringLiteral(" since %1").arg(values::localclock(account.session->since));
+        if (account.session->stale)
+            line += QStringLiteral(", not responding");
+    }
+    return line;
+}
+
+// The refusal the desk knows, and below it, where the file keeps sessions, who is logged in
+// and where.
+Message stillloggedin(const db::Connection& c)
+{
+    if (c.schemaVersion() < 2)
+        return kStillLoggedIn;
+    QStringList lines;
+    for (const schema::Mark& mark : schema::staleMarks(c))
+        if (mark.kind == schema::Mark::Kind::Account)
+            lines.append(whereloggedin(mark));
+    Message message = kStillLoggedIn;
+    message.text += QStringLiteral("\n\n") + lines.join(u'\n');
+    return message;
+}
 
 enum class Outcome { Completed, FileGone, StillLoggedIn };
 
@@ -43,7 +74,7 @@ void repairdatabase(common::Program& program, QWidget* parent)
 {
     try {
         if (schema::loggedInCount(program.dbconn) > 0) {
-            program.message(parent, kStillLoggedIn);
+            program.message(parent, stillloggedin(program.dbconn));
             return;
         }
         program.closedatabase();

@@ -5,12 +5,15 @@
 #include "common/recordbar.h"
 
 #include "auth/password.h"
+#include "schema/clock.h"
+#include "schema/sessions.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
 #include <array>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -85,7 +88,13 @@ class tst_frmusers : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qunsetenv("VTR_DB_KEY"); }
+    void initTestCase()
+    {
+        qunsetenv("VTR_DB_KEY");
+        // The window shows session times on the local clock.
+        qputenv("TZ", "UTC");
+        tzset();
+    }
 
     void masksAndCountersFollowThePosition_data()
     {
@@ -298,6 +307,37 @@ private slots:
         QCOMPARE(desk.mask() + u" "_s + desk.counter(), state);
         QCOMPARE(desk.count(), logins.size());
         QVERIFY(desk.window->txtbox[0]->isReadOnly());
+    }
+
+    // Beside the status: where and since when an account is logged in, on a file that keeps
+    // sessions; a mark without a session row still says where.
+    void loggedInAccountsShowTheirSession()
+    {
+        Desk desk({"akhan"});
+        const db::Connection& c = desk.install.program.dbconn;
+        c.execute("INSERT INTO userinfo (first_name, last_name, login, password, status, "
+                  "workstation) VALUES ('F', 'L', 'jsmith', 'x', 1, 'WS-12'), "
+                  "('F', 'L', 'mbell', 'x', 1, 'WS-14'), ('F', 'L', 'zlee', 'x', 1, 'WS-13')");
+        const std::int64_t live = schema::beginSession(c, {"jsmith", "WS-12", 1, "VTR Client"});
+        c.execute("UPDATE sessions SET started = ? WHERE session_id = ?",
+                  {schema::nowUtc().substr(0, 11) + "09:02:00", live});
+        const std::int64_t dead = schema::beginSession(c, {"zlee", "WS-13", 2, "VTR Client"});
+        c.execute("UPDATE sessions SET started = '2026-12-01 08:30:00', lastseen = "
+                  "'2026-12-01 08:31:00' WHERE session_id = ?",
+                  {dead});
+        desk.window.reset();
+        desk.window = std::make_unique<frmusers>(desk.install.program);
+        desk.window->show();
+
+        QStringList shown;
+        for (int i = 0; i < 4; ++i) {
+            shown << desk.window->lblstatus->text() + " / " + desk.window->lblsession->text();
+            desk.window->cmdbutton[6]->click();
+        }
+        QCOMPARE(shown, (QStringList{"Active / ", "Active / Logged in on WS-12 since 09:02",
+                                     "Active / Logged in on WS-14",
+                                     "Active / Logged in on WS-13 since 01/12/2026 08:30, not "
+                                     "responding"}));
     }
 
     void disableAndEnable_data()

@@ -10,6 +10,8 @@
 #include "common/frmsplash.h"
 
 #include "auth/password.h"
+#include "schema/clock.h"
+#include "schema/sessions.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <QTest>
 
 #include <array>
+#include <ctime>
 #include <fstream>
 
 using namespace Qt::StringLiterals;
@@ -151,7 +154,13 @@ class tst_maintenance : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qunsetenv("VTR_DB_KEY"); }
+    void initTestCase()
+    {
+        qunsetenv("VTR_DB_KEY");
+        // The windows show session times on the local clock.
+        qputenv("TZ", "UTC");
+        tzset();
+    }
 
     void menuButtonsInOrder()
     {
@@ -405,17 +414,71 @@ private slots:
         QCOMPARE(desk.window->txtbox[3]->text(), QStringLiteral("DESK-11"));
     }
 
+    void lockListsShowTheSessionBehindEachMark_data() { addKinds(); }
+
+    // Mark 1's program stopped answering at 09:14; mark 2's is live. Releasing mark 1 takes
+    // the rows that told its session with it, and only those.
+    void lockListsShowTheSessionBehindEachMark()
+    {
+        QFETCH(QString, kind);
+        const bool accounts = kind == QStringLiteral("accounts");
+        LockDesk desk(kind, 2);
+        const db::Connection& c = desk.install.program.dbconn;
+        for (const int n : {1, 2}) {
+            const std::int64_t session = schema::beginSession(
+                c, {"user" + std::to_string(n), "WS-1" + std::to_string(n), n, "VTR Client"});
+            c.execute("UPDATE sessions SET started = ?, lastseen = ? WHERE session_id = ?",
+                      {"2026-12-01 09:0" + std::to_string(n) + ":00",
+                       n == 1 ? std::string("2026-12-01 09:14:00") : schema::nowUtc(), session});
+            if (!accounts)
+                c.execute("INSERT INTO recordlocks VALUES (10000 + ?, ?, ?)",
+                          {n, session, "2026-12-01 09:1" + std::to_string(n) + ":00"});
+        }
+        desk.window->cmdrefresh->click();
+        const auto shown = [&desk] {
+            QStringList texts;
+            for (const QLineEdit* box : desk.window->txtsession)
+                texts << box->text();
+            return texts;
+        };
+        const QStringList stale =
+            accounts
+                ? QStringList{"01/12/2026 09:01", "01/12/2026 09:14", "not responding"}
+                : QStringList{"WS-11", "01/12/2026 09:11", "01/12/2026 09:14", "not responding"};
+        QCOMPARE(shown(), stale);
+        desk.window->cmdbutton[3]->click();
+        QCOMPARE(shown().last(), QStringLiteral("responding"));
+
+        desk.window->cmdbutton[0]->click();
+        desk.install.desk.messages.answer(QMessageBox::Yes);
+        desk.window->cmdbutton[2]->click();
+        const std::string left =
+            accounts ? "SELECT login FROM sessions" : "SELECT tracking_id FROM recordlocks";
+        QCOMPARE(c.query(left),
+                 (std::vector<db::Row>{{accounts ? db::Value("user2") : db::Value(10002)}}));
+    }
+
     void repairRefusedWhileSomeoneIsLoggedIn()
     {
         MenuDesk desk;
-        desk.install.program.dbconn.execute(
-            "INSERT INTO userinfo (first_name, last_name, login, password, status, workstation) "
-            "VALUES ('Jo', 'Smith', 'jsmith', 'x', 1, 'DESK-02')");
+        const db::Connection& c = desk.install.program.dbconn;
+        for (const char* login : {"jsmith", "akhan"})
+            c.execute("INSERT INTO userinfo (first_name, last_name, login, password, status, "
+                      "workstation) VALUES ('Jo', 'Smith', ?, 'x', 1, 'DESK-02')",
+                      {login});
+        // jsmith's program stopped answering; akhan's logged in before the file kept sessions.
+        const std::int64_t session =
+            schema::beginSession(c, {"jsmith", "DESK-02", 7, "VTR Client"});
+        c.execute("UPDATE sessions SET started = '2026-12-01 09:02:00', lastseen = "
+                  "'2026-12-01 09:02:00' WHERE session_id = ?",
+                  {session});
         const std::string before = test::readBytes(desk.database);
         desk.menu->cmdbutton[16]->click();
         QCOMPARE(desk.install.messages(),
                  QStringList{u"Compact error | critical | Unable to compact and repair the "
-                             "database, there are still people logged in"_s});
+                             "database, there are still people logged in\n\n"
+                             "jsmith on DESK-02 since 01/12/2026 09:02, not responding\n"
+                             "akhan on DESK-02"_s});
         QCOMPARE(test::readBytes(desk.database), before);
         QVERIFY(desk.install.program.dbconn.isOpen());
         QVERIFY(desk.menu->isVisible());
