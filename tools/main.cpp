@@ -11,6 +11,7 @@
 #include "schema/createdatabase.h"
 #include "schema/defaults.h"
 #include "schema/maintenance.h"
+#include "schema/sessions.h"
 #include "schema/upgrade.h"
 #include "schema/worklist.h"
 
@@ -37,6 +38,7 @@ int create(const Arguments& a);
 int makeDemo(const Arguments& a);
 int check(const Arguments& a);
 int unlock(const Arguments& a);
+int listSessions(const Arguments& a);
 int compact(const Arguments& a);
 int upgrade(const Arguments& a);
 int renderReport(const Arguments& a);
@@ -80,11 +82,19 @@ const std::vector<CommandLine> kCommands = {
      check},
     {"unlock",
      "FILE",
-     "[--yes]",
-     "lists and releases stale log-in and record marks",
-     {"--yes"},
+     "[--yes | --stale]",
+     "lists and releases stale log-in and record marks; --stale releases, unasked, only those "
+     "whose session stopped answering",
+     {"--yes", "--stale"},
      {},
      unlock},
+    {"sessions",
+     "FILE",
+     "",
+     "lists the programs logged in, when each was last seen, and which are stale",
+     {},
+     {},
+     listSessions},
     {"compact", "FILE", "", "the administrator's Repair", {}, {}, compact},
     {"upgrade",
      "FILE",
@@ -324,9 +334,26 @@ bool confirmed()
     return answer == "y" || answer == "Y" || answer == "yes";
 }
 
+std::string liveOrStale(bool stale)
+{
+    return stale ? "stale" : "live";
+}
+
+// Beside a mark on a file that keeps sessions: whether the program holding it still answers.
+std::string sessionState(const schema::Mark& mark)
+{
+    if (!mark.session)
+        return "";
+    std::string state = " (" + liveOrStale(mark.session->stale);
+    if (!mark.session->lastseen.empty())
+        state += ", last seen " + mark.session->lastseen + " UTC";
+    return state + ")";
+}
+
 int unlock(const Arguments& a)
 {
     const bool all = a.option("--yes").has_value();
+    const bool staleOnly = a.option("--stale").has_value();
     const auto c = db::Connection::open(a.path(), db::databaseKey());
     const auto marks = schema::staleMarks(c);
     if (marks.empty())
@@ -334,13 +361,37 @@ int unlock(const Arguments& a)
     int released = 0;
     for (const auto& mark : marks) {
         if (mark.kind == schema::Mark::Kind::Account)
-            std::cout << "account " << mark.id << " logged in at " << mark.holder << '\n';
+            std::cout << "account " << mark.id << " logged in at " << mark.holder;
         else
-            std::cout << "record " << mark.id << " locked by " << mark.holder << '\n';
-        if ((all || confirmed()) && schema::releaseMark(c, mark))
+            std::cout << "record " << mark.id << " locked by " << mark.holder;
+        std::cout << sessionState(mark) << '\n';
+        const bool release = staleOnly ? mark.session && mark.session->stale : all || confirmed();
+        if (release && schema::releaseMark(c, mark))
             ++released;
     }
     std::cout << released << " of " << marks.size() << " released\n";
+    return 0;
+}
+
+int listSessions(const Arguments& a)
+{
+    const auto c = db::Connection::open(a.path(), db::databaseKey(), db::OpenMode::ReadOnly);
+    if (c.schemaVersion() < 2) {
+        std::cerr << "vtrtool: " << a.path()
+                  << " is schema version 1, which keeps no sessions; the administrator's "
+                     "log-in upgrades it\n";
+        return 1;
+    }
+    const auto sessions = schema::sessions(c, schema::staleCutoff(c));
+    if (sessions.empty()) {
+        std::cout << "Nobody is logged in\n";
+        return 0;
+    }
+    std::cout << "login\tworkstation\tpid\tprogram\tstarted (UTC)\tlast seen (UTC)\tstate\n";
+    for (const schema::Session& s : sessions)
+        std::cout << s.who.login << '\t' << s.who.workstation << '\t' << s.who.pid << '\t'
+                  << s.who.program << '\t' << s.started << '\t' << s.lastseen << '\t'
+                  << liveOrStale(s.stale) << '\n';
     return 0;
 }
 
