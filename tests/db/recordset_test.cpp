@@ -263,3 +263,28 @@ TEST_F(RecordsetTest, RefusesWhatIsNotASingleTableSelect)
     EXPECT_THROW(Recordset::open(connection, "SELECT * FROM userinfo, tracking"), db::Error);
     EXPECT_THROW(Recordset::open(connection, "DELETE FROM userinfo"), db::Error);
 }
+
+TEST_F(RecordsetTest, PendingChangesAreTheFieldsThatDifferFromTheRowAsFetched)
+{
+    Recordset rs = users();
+    rs.setField("first_name", "First ann"); // set, but as fetched
+    rs.setField("last_name", "LAST");       // only the letter case differs
+    rs.setField("workstation", db::Value());
+    const std::vector<db::FieldChange> editing = rs.pendingChanges();
+    ASSERT_EQ(editing.size(), 2u);
+    EXPECT_EQ(editing[0].column, "last_name");
+    EXPECT_EQ(editing[0].before, db::Value("Last"));
+    EXPECT_EQ(editing[0].after, db::Value("LAST"));
+    EXPECT_EQ(editing[1].column, "workstation");
+    EXPECT_EQ(editing[1].before, db::Value(""));
+    EXPECT_TRUE(editing[1].after.isNull());
+
+    rs.cancelUpdate();
+    rs.addNew();
+    rs.setField("login", "fay");
+    rs.setField("status", 0);
+    const std::vector<db::FieldChange> adding = rs.pendingChanges();
+    ASSERT_EQ(adding.size(), 2u);
+    EXPECT_TRUE(adding[0].before.isNull());
+    EXPECT_EQ(adding[1].after, db::Value(0));
+}

@@ -359,6 +359,19 @@ Recordset::EditMode Recordset::editMode() const
     return mode_;
 }
 
+std::vector<FieldChange> Recordset::pendingChanges() const
+{
+    std::vector<FieldChange> out;
+    for (std::size_t i = 0; i < buffer_.size(); ++i) {
+        if (!changed_[i])
+            continue;
+        const Value before = mode_ == EditMode::Editing && row_ ? (*row_)[i] : Value();
+        if (mode_ == EditMode::Adding || before != buffer_[i])
+            out.push_back({shared_->columns[i], before, buffer_[i]});
+    }
+    return out;
+}
+
 void Recordset::cancelUpdate()
 {
     mode_ = EditMode::None;

@@ -10,6 +10,14 @@
 
 namespace vtr::db {
 
+// One field that a pending update writes with a value other than the row's as fetched.
+struct FieldChange
+{
+    std::string column;
+    Value before; // null while adding
+    Value after;
+};
+
 // A keyset cursor over one single-table SELECT: the row ids and their order are taken at
 // open (and requery), and a row's values are fetched afresh whenever it becomes current.
 // Changes are written by setting fields and calling update(); an update names the row's
@@ -61,6 +69,9 @@ public:
     void setField(std::string_view column, const Value& value);
     void setField(int ordinal, const Value& value);
     EditMode editMode() const;
+    // What update() would change: every field set while adding; while editing, the fields set
+    // to a value that differs (letter case included) from the row as fetched.
+    std::vector<FieldChange> pendingChanges() const;
     // Inserts the new row or writes the changed fields. Throws Error(Conflict) or
     // Error(Deleted) when the row is no longer as fetched; the edit stays pending then.
     void update();
