@@ -2,6 +2,7 @@
 
 #include "common/command.h"
 #include "common/fieldmodes.h"
+#include "common/history.h"
 #include "common/passwordbox.h"
 #include "common/program.h"
 
@@ -65,7 +66,7 @@ void frmpwchange::update()
         sysinfo.moveFirst();
         sysinfo.setField("password", auth::hashPassword(typed.toStdString()));
         try {
-            sysinfo.update();
+            common::updatewithhistory(program_, sysinfo);
         } catch (...) {
             sysinfo.cancelUpdate();
             throw;

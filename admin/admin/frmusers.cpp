@@ -2,6 +2,7 @@
 
 #include "common/command.h"
 #include "common/fieldmodes.h"
+#include "common/history.h"
 #include "common/passwordbox.h"
 #include "common/program.h"
 #include "common/recordform.h"
@@ -253,7 +254,7 @@ void frmusers::togglestatus()
         db::Recordset& rs = form_->recordset();
         rs.setField("status", rs.field("status").toInt() == kDeactivated ? 0 : kDeactivated);
         try {
-            rs.update();
+            common::updatewithhistory(program_, rs);
         } catch (...) {
             // Show the account as it is now; the message says why nothing changed.
             rs.cancelUpdate();

@@ -1,5 +1,6 @@
 #include "client/account.h"
 
+#include "common/history.h"
 #include "common/program.h"
 
 #include "auth/password.h"
@@ -121,11 +122,11 @@ LogoutOutcome logoutofaccount(const db::Connection& connection, const QString& l
                                                      : LogoutOutcome::LeftAsItWas;
 }
 
-void changepassword(db::Recordset& account, const QString& password)
+void changepassword(const common::Program& program, db::Recordset& account, const QString& password)
 {
     account.setField("password", auth::hashPassword(utf8(password)));
     try {
-        account.update();
+        common::updatewithhistory(program, account);
     } catch (const db::Error&) {
         // Nothing was written; a second try starts from the row as it is now.
         account.cancelUpdate();

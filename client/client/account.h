@@ -70,7 +70,8 @@ LogoutOutcome logoutofaccount(const db::Connection& connection, const QString& l
 
 // Stores `password` as the new hash through the account's own row. On failure nothing is
 // written, the row is read afresh and the error is passed on.
-void changepassword(db::Recordset& account, const QString& password);
+void changepassword(const common::Program& program, db::Recordset& account,
+                    const QString& password);
 
 // The workstation's name, cut to what userinfo.workstation holds.
 QString computername(const common::Program& program);

@@ -4,6 +4,7 @@
 
 #include "common/command.h"
 #include "common/fieldmodes.h"
+#include "common/history.h"
 #include "common/program.h"
 #include "common/textarea.h"
 
@@ -67,8 +68,12 @@ void frmaddnote::save()
         if (!isnumber)
             throw std::invalid_argument("The record number " + txtbox->text().toStdString() +
                                         " is not a number");
+        db::Transaction transaction(program_.dbconn);
         addnote(program_.dbconn, record, program_.currentuser, txtnote->toPlainText(),
                 QDateTime::currentDateTime());
+        common::recordevent(program_, "tracking", std::to_string(record),
+                            schema::history::kNoteAdded);
+        transaction.commit();
         cmdsave->setEnabled(false);
         cmdexit->setFocus();
         emit notesaved();

@@ -98,8 +98,9 @@ void frmpwchange::update()
         program_.message(this, *fault);
         return;
     }
-    if (!common::runcommand(program_, this,
-                            [this, &password] { changepassword(*program_.mainrs, password); }))
+    if (!common::runcommand(program_, this, [this, &password] {
+            changepassword(program_, *program_.mainrs, password);
+        }))
         return;
     lblinfo[1]->setText(QStringLiteral("Your password has been updated"));
     cmdbutton[1]->setFocus();

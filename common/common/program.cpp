@@ -5,6 +5,7 @@
 
 #include "db/error.h"
 #include "db/key.h"
+#include "schema/tables.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,7 +48,8 @@ ProgramIdentity clientIdentity()
 ProgramIdentity administratorIdentity()
 {
     return {QStringLiteral("VTR - Administrator"), QStringLiteral("VTR Administrator"),
-            QStringLiteral("vtradmin.ini"), false, administratorFieldColours()};
+            QStringLiteral("vtradmin.ini"),        false,
+            administratorFieldColours(),           QStringLiteral("Administrator")};
 }
 
 Program::Program(ProgramIdentity identity, Platform platform)
@@ -135,6 +137,24 @@ void Program::closedatabase() noexcept
 {
     mainrs.reset();
     dbconn.close();
+    recordshistory_.reset();
+}
+
+std::optional<schema::history::Author> Program::historyauthor() const
+{
+    if (!recordshistory_)
+        recordshistory_ = dbconn.schemaVersion() >= 2;
+    if (!*recordshistory_)
+        return std::nullopt;
+    static const qsizetype workstationsize = [] {
+        for (const schema::ColumnDef& column : schema::table("history").columns)
+            if (column.name == "workstation")
+                return column.size;
+        return 0;
+    }();
+    const QString login = identity_.author.isEmpty() ? currentuser : identity_.author;
+    return schema::history::Author{login.toStdString(),
+                                   platform_.computername().left(workstationsize).toStdString()};
 }
 
 void Program::writeini(QString& path) const

@@ -5,6 +5,7 @@
 
 #include "db/connection.h"
 #include "db/recordset.h"
+#include "schema/history.h"
 
 #include <QString>
 
@@ -26,6 +27,8 @@ struct ProgramIdentity
     QString ininame; // "vtrclient.ini"
     bool fileDialogOnDesktop = false; // the open-file dialog starts in the desktop folder
     FieldColours colours;
+    // The login its changes are recorded under; empty: the logged-in user's.
+    QString author = {};
 };
 
 ProgramIdentity clientIdentity();
@@ -73,12 +76,17 @@ public:
     // The database key setting. Throws db::Error(NoKey) when it is missing.
     std::string databaseKey() const;
 
+    // Who this program's changes are recorded under; nothing when the open file keeps no
+    // history (schema version 1). The file's version is read once per connection.
+    std::optional<schema::history::Author> historyauthor() const;
+
 private:
     void stopStartup(QWidget* parent, const Message& message);
     void opennamed(const QString& line, QWidget* parent);
 
     ProgramIdentity identity_;
     Platform platform_;
+    mutable std::optional<bool> recordshistory_;
 };
 
 // Closes every window of the program; with none left the program ends.

@@ -2,6 +2,7 @@
 
 #include "common/command.h"
 #include "common/fieldmodes.h"
+#include "common/history.h"
 #include "common/program.h"
 #include "common/showvalue.h"
 
@@ -198,11 +199,7 @@ void RecordForm::save(const std::function<void(db::Recordset&)>& complete, After
         if (boxtext(*binding.box) != binding.filled)
             rs_->setField(binding.column, binding.typed());
     }
-    db::Transaction transaction(program_.dbconn);
-    if (complete)
-        complete(*rs_);
-    rs_->update();
-    transaction.commit();
+    updatewithhistory(program_, *rs_, complete);
     if (after == AfterSave::KeepRecords) {
         if (state_ == State::Adding)
             rs_->moveFirst();

@@ -150,6 +150,13 @@ void exercise(const std::string& utf8, std::set<std::string>& statements)
         window->close();
         statements = recorder.statements();
     }
+    // One creation entry for the account added; the names edited are entries of jsmith's.
+    QCOMPARE(connection
+                 .scalar("SELECT count(*) FROM history WHERE tablename = 'userinfo' AND "
+                         "newvalue = 'created'")
+                 .toInt(),
+             1);
+    counts["history"] = test::rowCounts(connection)["history"];
     QCOMPARE(test::schemaOf(connection), schema);
     QCOMPARE(test::rowCounts(connection), counts);
 }

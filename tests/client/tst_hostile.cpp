@@ -194,6 +194,16 @@ void exercise(const std::string& utf8, const std::vector<std::string>& decoys,
         press(*window, Exit);
         statements = recorder.statements();
     }
+    // The new record's creation and the edited record's changed fields, however many.
+    QCOMPARE(connection
+                 .scalar("SELECT count(*) FROM history WHERE keyvalue = ? AND newvalue = 'created'",
+                         {kNewId})
+                 .toInt(),
+             1);
+    QVERIFY(
+        connection.scalar("SELECT count(*) FROM history WHERE keyvalue = ?", {kEditedId}).toInt() >
+        0);
+    counts["history"] = test::rowCounts(connection)["history"];
     QCOMPARE(test::schemaOf(connection), schema);
     QCOMPARE(test::rowCounts(connection), counts);
 }

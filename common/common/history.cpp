@@ -1,0 +1,32 @@
+#include "common/history.h"
+
+#include "common/program.h"
+
+#include "schema/history.h"
+
+namespace vtr::common {
+
+void updatewithhistory(const Program& program, db::Recordset& rs,
+                       const std::function<void(db::Recordset&)>& complete)
+{
+    const std::optional<schema::history::Author> author = program.historyauthor();
+    db::Transaction transaction(program.dbconn);
+    if (complete)
+        complete(rs);
+    // Recorded before the row is written, from the edit buffer, which holds the key of a new
+    // row as well: whatever fails, the edit is still pending and nothing stored.
+    if (author)
+        schema::history::recordSave(program.dbconn, *author, rs, rs.pendingChanges(),
+                                    rs.editMode() == db::Recordset::EditMode::Adding);
+    rs.update();
+    transaction.commit();
+}
+
+void recordevent(const Program& program, std::string_view table, std::string_view key,
+                 std::string_view what)
+{
+    if (const std::optional<schema::history::Author> author = program.historyauthor())
+        schema::history::recordEvent(program.dbconn, *author, table, key, what);
+}
+
+} // namespace vtr::common
