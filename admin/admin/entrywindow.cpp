@@ -3,6 +3,7 @@
 #include "common/command.h"
 #include "common/fieldmodes.h"
 #include "common/frmfind.h"
+#include "common/frmhistory.h"
 #include "common/program.h"
 #include "common/textarea.h"
 
@@ -105,12 +106,16 @@ void EntryWindow::buildbar()
         cmdbutton[i] = new QPushButton(captions[i], this);
         bar->addWidget(cmdbutton[i]);
     }
+    cmdhistory = new QPushButton(QStringLiteral("History"), this);
+    bar->addWidget(cmdhistory);
     static_cast<QVBoxLayout*>(layout())->addLayout(bar);
 
     form_ = new common::RecordForm(
         *this, program_,
         {cmdbutton, common::kRecordBarMoves, lblreccount, common::recordbarmasks(), kind_.texts});
     connect(form_, &common::RecordForm::positionshown, this, &EntryWindow::showrecord);
+    connect(form_, &common::RecordForm::positionshown, this, &EntryWindow::showhistorystate);
+    connect(cmdhistory, &QPushButton::clicked, this, &EntryWindow::viewhistory);
     connect(cmdbutton[recordbar::kNew], &QPushButton::clicked, this, &EntryWindow::addentry);
     connect(cmdbutton[recordbar::kSave], &QPushButton::clicked, this, &EntryWindow::saveentry);
     connect(cmdbutton[recordbar::kCancel], &QPushButton::clicked, this, &EntryWindow::cancelentry);
@@ -169,10 +174,26 @@ void EntryWindow::open(std::span<QWidget* const> txtbox, std::span<const EntryFi
     cmdbutton[recordbar::kNew]->setFocus();
 }
 
+void EntryWindow::showhistorystate()
+{
+    const db::Recordset& rs = *program_.mainrs;
+    cmdhistory->setEnabled(!rs.bof() && !rs.eof() && !rs.isDeleted() &&
+                           program_.historyauthor().has_value());
+}
+
+void EntryWindow::viewhistory()
+{
+    const db::Recordset& rs = *program_.mainrs;
+    common::showhistory(program_, this,
+                        kind_.noun + u' ' + QString::fromStdString(rs.field(namecolumn_).toText()),
+                        rs.table(), rs.field(kind_.idcolumn).toText());
+}
+
 void EntryWindow::addentry()
 {
     common::runcommand(program_, this, [this] {
         form_->addnew();
+        cmdhistory->setEnabled(false);
         startentry();
         txtbox_[kName]->setFocus();
     });
@@ -181,6 +202,7 @@ void EntryWindow::addentry()
 void EntryWindow::editentry()
 {
     form_->edit({txtbox_[kName]});
+    cmdhistory->setEnabled(false);
     startentry();
     txtbox_[1]->setFocus();
 }

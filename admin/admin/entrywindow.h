@@ -60,6 +60,8 @@ public:
 
     // Add, Save, Cancel, |<, <, Edit, >, >|, Find, Exit
     std::array<QPushButton*, 10> cmdbutton{};
+    // Beside the record bar; disabled on a file that keeps no history.
+    QPushButton* cmdhistory = nullptr;
     QLabel* lblreccount;
 
     // The telephone and fax boxes, each held to the characters a number may have: telephone,
@@ -98,6 +100,8 @@ private:
     void saveentry();
     void cancelentry();
     void findentry();
+    void viewhistory();
+    void showhistorystate();
     bool valid();
     bool refuse(std::size_t box, const QString& text);
 

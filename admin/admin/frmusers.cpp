@@ -2,6 +2,7 @@
 
 #include "common/command.h"
 #include "common/fieldmodes.h"
+#include "common/frmhistory.h"
 #include "common/history.h"
 #include "common/passwordbox.h"
 #include "common/program.h"
@@ -47,7 +48,8 @@ void paintBackground(QWidget& widget, const QColor& colour)
 
 frmusers::frmusers(common::Program& program, QWidget* parent)
     : QWidget(parent), lblstatus(new QLabel(this)), lblsession(new QLabel(this)),
-      lblreccount(new QLabel(this)), program_(program),
+      lblreccount(new QLabel(this)),
+      cmdhistory(new QPushButton(QStringLiteral("History"), this)), program_(program),
       sessions_(program.dbconn.schemaVersion() >= 2)
 {
     setWindowTitle(QStringLiteral("User Maintenance"));
@@ -87,6 +89,7 @@ frmusers::frmusers(common::Program& program, QWidget* parent)
     connect(cmdbutton[recordbar::kEdit], &QPushButton::clicked, this, &frmusers::edituser);
     connect(cmdbutton[recordbar::kFind], &QPushButton::clicked, this, &frmusers::togglestatus);
     connect(cmdbutton[recordbar::kExit], &QPushButton::clicked, this, &frmusers::close);
+    connect(cmdhistory, &QPushButton::clicked, this, &frmusers::viewhistory);
 }
 
 void frmusers::buildLayout()
@@ -106,6 +109,7 @@ void frmusers::buildLayout()
     auto* bar = new QHBoxLayout;
     for (QPushButton* button : cmdbutton)
         bar->addWidget(button);
+    bar->addWidget(cmdhistory);
     layout->addLayout(bar, 6, 0, 1, 3);
 }
 
@@ -116,7 +120,9 @@ void frmusers::showstatus()
     lblsession->clear();
     askpassword(true);
     db::Recordset& rs = form_->recordset();
-    if (rs.recordCount() == 0 || rs.bof() || rs.eof()) {
+    const bool onrecord = rs.recordCount() > 0 && !rs.bof() && !rs.eof();
+    cmdhistory->setEnabled(onrecord && !rs.isDeleted() && program_.historyauthor().has_value());
+    if (!onrecord) {
         lblstatus->clear();
         paintBackground(*lblstatus, palette().color(QPalette::Button));
         return;
@@ -151,6 +157,12 @@ void frmusers::showsession()
     });
 }
 
+void frmusers::viewhistory()
+{
+    const QString login = txtbox[0]->text();
+    common::showhistory(program_, this, login, "userinfo", login.toStdString());
+}
+
 void frmusers::askpassword(bool required)
 {
     // An existing account keeps its password unless a new one is typed.
@@ -166,6 +178,7 @@ void frmusers::adduser()
     common::runcommand(program_, this, [this] {
         askpassword(true);
         form_->addnew({{"status", 0}});
+        cmdhistory->setEnabled(false);
         lblstatus->clear();
         lblsession->clear();
         paintBackground(*lblstatus, palette().color(QPalette::Button));
@@ -177,6 +190,7 @@ void frmusers::edituser()
 {
     askpassword(false);
     form_->edit({txtbox[0]});
+    cmdhistory->setEnabled(false);
     txtbox[1]->setFocus();
 }
 

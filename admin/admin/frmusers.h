@@ -35,6 +35,8 @@ public:
     QLabel* lblreccount;
     // Add User, Save, Cancel, |<, <, Edit, >, >|, Disable/Enable, Exit
     std::array<QPushButton*, 10> cmdbutton;
+    // Beside the record bar; disabled on a file that keeps no history.
+    QPushButton* cmdhistory;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -48,6 +50,7 @@ private:
     void togglestatus();
     void showstatus();
     void showsession();
+    void viewhistory();
     void askpassword(bool required);
     bool valid();
     bool validpassword();

@@ -13,6 +13,7 @@
 #include "common/command.h"
 #include "common/fieldmodes.h"
 #include "common/frmfind.h"
+#include "common/frmhistory.h"
 #include "common/program.h"
 #include "common/recordform.h"
 #include "common/showvalue.h"
@@ -174,6 +175,7 @@ public:
         w_.cmdprtrecord = button(QStringLiteral("Print Record"), {Place::Main, 2, 4});
         w_.cmdaddnote = button(QStringLiteral("Add Note"), {Place::Main, 3, 4});
         w_.cmdviewnote = button(QStringLiteral("View Notes"), {Place::Main, 4, 4});
+        w_.cmdhistory = button(QStringLiteral("History"), {Place::Main, 5, 4});
 
         invoiceheads();
         arrange();
@@ -338,6 +340,7 @@ frmtracking::frmtracking(common::Program& program, QWidget* parent)
     connect(cmdprtrecord, &QPushButton::clicked, this, &frmtracking::printrecord);
     connect(cmdaddnote, &QPushButton::clicked, this, &frmtracking::addnote);
     connect(cmdviewnote, &QPushButton::clicked, this, &frmtracking::viewnotes);
+    connect(cmdhistory, &QPushButton::clicked, this, &frmtracking::viewhistory);
 }
 
 frmtracking::~frmtracking() = default;
@@ -419,6 +422,7 @@ void frmtracking::showbrowsing()
         clearfields();
     showoverdue(onrecord);
     cmdprtrecord->setEnabled(onrecord);
+    cmdhistory->setEnabled(onrecord && program_.historyauthor().has_value());
     for (QWidget* control : std::initializer_list<QWidget*>{chkbox, cmdsource, cmdaddnote,
                                                             cmdviewnote, cmdsourcedetails})
         control->setEnabled(false);
@@ -596,8 +600,8 @@ void frmtracking::newrecord()
         clearfields();
         chkbox->setEnabled(true);
         cmdsource->setEnabled(true);
-        for (QWidget* control : std::initializer_list<QWidget*>{cmdsourcedetails, cmdviewnote,
-                                                                cmdaddnote, cmdprtrecord})
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 cmdsourcedetails, cmdviewnote, cmdaddnote, cmdprtrecord, cmdhistory})
             control->setEnabled(false);
         editing_ = false;
         txtbox[kReference]->setFocus();
@@ -661,6 +665,7 @@ void frmtracking::editrecord()
         cmdsourcedetails->setEnabled(true);
         cmdaddnote->setEnabled(true);
         cmdprtrecord->setEnabled(true);
+        cmdhistory->setEnabled(false);
         editing_ = true;
         cmbbox[kStatus]->setFocus();
     });
@@ -750,6 +755,12 @@ void frmtracking::viewnotes()
         window.recnum(recordnumber());
         window.exec();
     });
+}
+
+void frmtracking::viewhistory()
+{
+    common::showhistory(program_, this, QStringLiteral("record ") + recordnumber(), "tracking",
+                        utf8(recordnumber()));
 }
 
 db::Recordset& frmtracking::rows() const

@@ -51,6 +51,8 @@ public:
     QPushButton* cmdprtrecord;
     QPushButton* cmdaddnote;
     QPushButton* cmdviewnote;
+    // Disabled on a file that keeps no history.
+    QPushButton* cmdhistory;
     // New Record, Save, Cancel, |<, <, Edit, >, >|, Find, Exit
     std::array<QPushButton*, 10> cmdbutton;
     QLabel* lblreccount;
@@ -97,6 +99,7 @@ private:
     void printrecord();
     void addnote();
     void viewnotes();
+    void viewhistory();
 
     db::Recordset& rows() const;
     QString recordnumber() const;

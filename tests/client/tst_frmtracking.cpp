@@ -11,6 +11,7 @@
 #include "client/trackingfields.h"
 
 #include "common/frmfind.h"
+#include "common/frmhistory.h"
 #include "common/textarea.h"
 
 #include "report/report.h"
@@ -34,7 +35,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimeZone>
 
 #include <tuple>
 
@@ -904,6 +907,66 @@ private slots:
     }
 
     // Notes: one per opening of the add window, "View Notes" at once, hasnotes on Cancel.
+    // History lists the record's changes newest first, values as the window shows them: its
+    // creation, one entry per field an edit changed (none for the lock or unchanged fields), a
+    // note added; on a file that keeps no history the button stays disabled.
+    void history()
+    {
+        TrackingDesk desk;
+        frmtracking& window = desk.open();
+        press(window, New);
+        box(window, client::kReference)->setText(QStringLiteral("REF-H"));
+        test::fillRequiredButReference(window);
+        press(window, Save);
+        QCOMPARE(desk.messages(), QStringList());
+        QVERIFY(window.cmdhistory->isEnabled());
+        press(window, Edit);
+        QVERIFY(!window.cmdhistory->isEnabled());
+        box(window, client::kReference)->setText(QStringLiteral("REF-H2"));
+        box(window, client::controlof(client::txtboxdefs(), "fee1"))
+            ->setText(QStringLiteral("1234.5"));
+        window.mskdate[14]->setText(QStringLiteral("01/02/2026"));
+        press(window, Save);
+        QCOMPARE(desk.messages(), QStringList());
+        desk.execute("UPDATE history SET changed = '2026-01-01 12:00:00' WHERE columnname = ''");
+
+        QStringList rows;
+        test::ModalAnswer answer([&rows](QWidget& modal) {
+            auto& shown = dynamic_cast<common::frmhistory&>(modal);
+            QCOMPARE(shown.windowTitle(), QStringLiteral("History of record 10001"));
+            QCOMPARE(shown.grdhistory->editTriggers(), QAbstractItemView::NoEditTriggers);
+            for (int row = 0; row < shown.grdhistory->rowCount(); ++row) {
+                QStringList cells;
+                for (int column = 1; column < shown.grdhistory->columnCount(); ++column)
+                    cells << shown.grdhistory->item(row, column)->text();
+                rows << cells.join(u'|');
+            }
+            QCOMPARE(shown.grdhistory->item(rows.size() - 1, common::frmhistory::kWhen)->text(),
+                     QDateTime(QDate(2026, 1, 1), QTime(12, 0), QTimeZone::utc())
+                         .toLocalTime()
+                         .toString(QStringLiteral("dd/MM/yyyy hh:mm")));
+            shown.cmdclose->click();
+        });
+        QTest::mouseClick(window.cmdhistory, Qt::LeftButton);
+        QVERIFY(answer.answered());
+        const QString who = QStringLiteral("jsmith|") + desk.desk.computerName + u'|';
+        QCOMPARE(rows, (QStringList{who + QStringLiteral("fee1||£1,234.50"),
+                                    who + QStringLiteral("roughsdue||01/02/2026"),
+                                    who + QStringLiteral("reference|REF-H|REF-H2"),
+                                    who + QStringLiteral("||created")}));
+
+        desk.window.reset();
+        test::toVersionOne(desk.databaseFile().toStdString());
+        desk.program.openfromini();
+        frmtracking& older = desk.open();
+        QVERIFY(!older.cmdhistory->isEnabled());
+        press(older, Edit);
+        box(older, client::kReference)->setText(QStringLiteral("REF-V1"));
+        press(older, Save);
+        QCOMPARE(desk.messages(), QStringList());
+        QCOMPARE(desk.record(10001).at("reference"), db::Value("REF-V1"));
+    }
+
     void notes()
     {
         TrackingDesk desk;
