@@ -3,6 +3,8 @@
 // and then works in one of these modes, printing a line for each step it completes:
 //   save N   saves N new records through the tracking window, referenced LOGIN/1 to LOGIN/N
 //            ("saved LOGIN/I"), then prints every message the window showed;
+//   saveedit N  as save N, and edits each record after saving it, its reference then
+//            LOGIN/I edited ("saved LOGIN/I", "editing ID", "edited LOGIN/I");
 //   churn    saves a new record and edits it, again and again, until it is killed
 //            ("saved ID", "editing ID", "edited ID");
 //   lock     presses Edit on every record in turn as the window does, keeping each lock it
@@ -86,23 +88,30 @@ bool editshown(client::frmtracking& window, const QString& reference)
     return browsing(window);
 }
 
-void savemany(client::frmtracking& window, const QString& login, int count)
+void savemany(client::frmtracking& window, const QString& login, int count, bool edit)
 {
     for (int i = 1; i <= count; ++i) {
         const QString reference = QStringLiteral("%1/%2").arg(login).arg(i);
         if (!savenew(window, reference))
             return;
         std::cout << "saved " << reference.toStdString() << std::endl;
+        if (!edit)
+            continue;
+        if (!editshown(window, reference + QStringLiteral(" edited")))
+            return;
+        std::cout << "edited " << reference.toStdString() << std::endl;
     }
 }
 
 void churn(client::frmtracking& window)
 {
     while (savenew(window, QStringLiteral("Crash"))) {
-        std::cout << "saved " << shownnumber(window) << std::endl;
+        // After an edit's save the window shows the first record, not the one edited.
+        const std::string saved = shownnumber(window);
+        std::cout << "saved " << saved << std::endl;
         if (!editshown(window, QStringLiteral("Edited")))
             return;
-        std::cout << "edited " << shownnumber(window) << std::endl;
+        std::cout << "edited " << saved << std::endl;
     }
 }
 
@@ -143,7 +152,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 6) {
-        std::cerr << "usage: station INSTALLFOLDER COMPUTER LOGIN GOFILE save N|churn|lock|hold\n";
+        std::cerr << "usage: station INSTALLFOLDER COMPUTER LOGIN GOFILE save N|saveedit "
+                     "N|churn|lock|hold\n";
         return 2;
     }
     test::ScriptedPlatform desk(args[1]);
@@ -164,8 +174,9 @@ int main(int argc, char* argv[])
     QCoreApplication::processEvents();
     std::cout << "ready" << std::endl;
     waitfor(go);
-    if (mode == QStringLiteral("save"))
-        savemany(window, program.currentuser, args.value(6).toInt());
+    if (mode == QStringLiteral("save") || mode == QStringLiteral("saveedit"))
+        savemany(window, program.currentuser, args.value(6).toInt(),
+                 mode == QStringLiteral("saveedit"));
     else
         churn(window);
     for (const common::Message& message : desk.messages.shown())

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -219,6 +220,47 @@ private slots:
         QCOMPARE(saves, rows);
         QCOMPARE(counter, 10000 + total);
         QCOMPARE(number(*desk_, "SELECT min(tracking_id) FROM tracking"), 10001);
+    }
+
+    // 8 stations save new records and then edit each one's reference, at once: every record
+    // has one creation entry and one entry for its reference, written by its own station, and
+    // none for the fields each save wrote unchanged or the record lock.
+    void historyUnderLoad()
+    {
+        constexpr int kStations = 8;
+        const int each = std::max(1, savesEach / 5);
+        Stations stations(*desk_, kStations);
+        QVERIFY(stations.start({QStringLiteral("saveedit"), QString::number(each)}));
+        stations.go();
+        const std::vector<Outcome> outcomes = stations.finish();
+        QCOMPARE(outcomes.size(), std::size_t{kStations});
+        for (const Outcome& outcome : outcomes) {
+            QCOMPARE(outcome.lines.filter(QRegularExpression("^(?!saved |editing |edited )")),
+                     QStringList{});
+            QCOMPARE(outcome.exitCode, 0);
+        }
+        const int total = kStations * each;
+        QCOMPARE(number(*desk_, "SELECT count(*) FROM tracking"), total);
+        const std::int64_t entries = number(*desk_, "SELECT count(*) FROM history");
+        const std::int64_t created = number(
+            *desk_, "SELECT count(DISTINCT keyvalue) FROM history WHERE columnname = '' AND "
+                    "newvalue = 'created' AND keyvalue IN (SELECT tracking_id FROM tracking)");
+        const std::int64_t edited = number(
+            *desk_, "SELECT count(*) FROM history h JOIN tracking t ON h.keyvalue = t.tracking_id "
+                    "WHERE h.columnname = 'reference' AND h.newvalue = t.reference AND "
+                    "h.oldvalue || ' edited' = t.reference AND h.oldvalue LIKE h.login || '/%' AND "
+                    "h.workstation = (SELECT workstation FROM userinfo u WHERE u.login = h.login)");
+        figure(QStringLiteral("history: %1 processes x %2 saves and edits: %3 entries, %4 "
+                              "records with their creation, %5 reference changes by their own "
+                              "station")
+                   .arg(kStations)
+                   .arg(each)
+                   .arg(entries)
+                   .arg(created)
+                   .arg(edited));
+        QCOMPARE(created, total);
+        QCOMPARE(edited, total);
+        QCOMPARE(entries, 2 * total);
     }
 
     // 8 stations press Edit on the same 20 records at once: each record gets one holder, the
