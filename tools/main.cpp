@@ -10,6 +10,7 @@
 #include "report/report.h"
 #include "schema/createdatabase.h"
 #include "schema/defaults.h"
+#include "schema/history.h"
 #include "schema/maintenance.h"
 #include "schema/sessions.h"
 #include "schema/upgrade.h"
@@ -45,6 +46,7 @@ int renderReport(const Arguments& a);
 int startOfDay(const Arguments& a);
 int workList(const Arguments& a);
 int lockcheck(const Arguments& a);
+int history(const Arguments& a);
 
 // What each command takes: its words after the command, and its options.
 struct CommandLine
@@ -132,6 +134,14 @@ const std::vector<CommandLine> kCommands = {
      {"--without-locks"},
      {"--seconds"},
      lockcheck},
+    {"history",
+     "FILE",
+     "[--record N | --table T --key K] [--since DATE] | --prune-before DATE [--yes]",
+     "the changes recorded, newest first, times in UTC; or removes those before DATE "
+     "(YYYY-MM-DD, UTC), asked first",
+     {"--yes"},
+     {"--record", "--table", "--key", "--since", "--prune-before"},
+     history},
 };
 
 std::string usageLine(const CommandLine& command)
@@ -392,6 +402,62 @@ int listSessions(const Arguments& a)
         std::cout << s.who.login << '\t' << s.who.workstation << '\t' << s.who.pid << '\t'
                   << s.who.program << '\t' << s.started << '\t' << s.lastseen << '\t'
                   << liveOrStale(s.stale) << '\n';
+    return 0;
+}
+
+// The start of a UTC day given as YYYY-MM-DD, in the stored form.
+std::string dayStart(const std::string& option, const std::string& text)
+{
+    const QDate day = QDate::fromString(QString::fromStdString(text), QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid())
+        throw UsageError(option + " needs a date as YYYY-MM-DD, not \"" + text + "\"",
+                         "usage: " + usageLine(commandNamed("history")) + "\n");
+    return day.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + " 00:00:00";
+}
+
+int pruneHistory(const db::Connection& c, const std::string& before, bool asked)
+{
+    const std::int64_t count = schema::history::countBefore(c, before);
+    std::cout << count << " history entries were written before " << before << " UTC\n";
+    if (count == 0)
+        return 0;
+    if (!asked) {
+        std::cout << "Remove them? [y/N] " << std::flush;
+        std::string answer;
+        std::getline(std::cin, answer);
+        if (answer != "y" && answer != "Y" && answer != "yes") {
+            std::cout << "Nothing removed\n";
+            return 0;
+        }
+    }
+    std::cout << schema::history::pruneBefore(c, before) << " removed\n";
+    return 0;
+}
+
+// Tab-separated, one entry a line, so scripts can cut the columns they want.
+int history(const Arguments& a)
+{
+    const auto c = db::Connection::open(a.path(), db::databaseKey());
+    if (c.schemaVersion() < 2)
+        throw std::runtime_error(a.path() + " is schema version 1, which keeps no history");
+    if (const auto before = a.option("--prune-before"))
+        return pruneHistory(c, dayStart("--prune-before", *before), a.option("--yes").has_value());
+    schema::history::Filter filter;
+    if (const auto record = a.option("--record")) {
+        filter.table = "tracking";
+        filter.key = std::to_string(wholeNumber(commandNamed("history"), "--record", *record));
+    } else {
+        filter.table = a.option("--table").value_or("");
+        filter.key = a.option("--key").value_or("");
+    }
+    if (const auto since = a.option("--since"))
+        filter.since = dayStart("--since", *since);
+    std::cout << "changed (UTC)\ttable\tkey\tlogin\tworkstation\tfield\told value\tnew value\n";
+    for (const schema::history::Entry& e : schema::history::read(c, filter))
+        std::cout << e.changed << '\t' << e.table << '\t' << e.key << '\t' << e.login << '\t'
+                  << e.workstation << '\t' << e.column << '\t'
+                  << schema::history::shown(e.table, e.column, e.oldValue) << '\t'
+                  << schema::history::shown(e.table, e.column, e.newValue) << '\n';
     return 0;
 }
 

@@ -103,6 +103,44 @@ TEST(Vtrtool, UnlockListsTheMarksAndReleasesThoseConfirmed)
     EXPECT_EQ(c.scalar("SELECT status FROM userinfo WHERE login = 'bob'").toInt(), 2);
 }
 
+TEST(Vtrtool, HistoryPrintsOneKeysEntriesNewestFirstAndPrunesWhenAsked)
+{
+    const test::TempDatabase database;
+    {
+        const db::Connection c = database.open();
+        const auto entry = [&c](const char* key, const char* column, const db::Value& oldValue,
+                                const char* newValue, const char* when) {
+            c.execute("INSERT INTO history (tablename, keyvalue, columnname, oldvalue, newvalue, "
+                      "login, workstation, changed) VALUES ('tracking', ?, ?, ?, ?, 'ann', "
+                      "'WS-12', ?)",
+                      {key, column, oldValue, newValue, when});
+        };
+        entry("10001", "", {}, "created", "2025-03-01 09:00:00");
+        entry("10001", "fee1", "1250000", "12345000", "2026-12-14 09:14:00");
+        entry("10001", "returndate", {}, "2027-01-05 00:00:00", "2026-12-14 09:14:00");
+        entry("10002", "", {}, "created", "2026-12-14 10:00:00");
+    }
+    const std::string file = database.file().string();
+    const ToolRun one = vtrtool("history " + file + " --record 10001 --since 2026-01-01");
+    EXPECT_EQ(one.output,
+              "changed (UTC)\ttable\tkey\tlogin\tworkstation\tfield\told value\tnew value\n"
+              "2026-12-14 09:14:00\ttracking\t10001\tann\tWS-12\treturndate\t\t05/01/2027\n"
+              "2026-12-14 09:14:00\ttracking\t10001\tann\tWS-12\tfee1\t£125.00\t£1,234.50\n");
+
+    const ToolRun refused = vtrtool("history " + file + " --prune-before 2026-01-01", "n\\n");
+    EXPECT_NE(refused.output.find("1 history entries were written before 2026-01-01"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_NE(refused.output.find("Nothing removed"), std::string::npos) << refused.output;
+    const ToolRun pruned = vtrtool("history " + file + " --prune-before 2026-12-14 --yes");
+    EXPECT_NE(pruned.output.find("1 removed"), std::string::npos) << pruned.output;
+    EXPECT_EQ(database.open().scalar("SELECT count(*) FROM history").toInt(), 3);
+
+    test::toVersionOne(database.file());
+    const ToolRun older = vtrtool("history " + file);
+    EXPECT_NE(older.status, 0);
+}
+
 TEST(Vtrtool, CompactRefusesWhileAnyoneIsLoggedIn)
 {
     const test::TempDatabase database;
