@@ -1,5 +1,6 @@
 #include "schema/history.h"
 
+#include "schema/clock.h"
 #include "schema/tables.h"
 
 #include "values/money.h"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <ctime>
 
 namespace vtr::schema::history {
 
@@ -93,17 +93,6 @@ bool blank(const db::Value& value)
 db::Value asStored(const db::Value& value)
 {
     return blank(value) ? db::Value() : db::Value(value.toText());
-}
-
-// UTC now, in the stored form.
-std::string nowUtc()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    std::array<char, 20> text{};
-    std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M:%S", &parts);
-    return text.data();
 }
 
 class Writer
