@@ -313,7 +313,7 @@ private slots:
     // sessions; a mark without a session row still says where.
     void loggedInAccountsShowTheirSession()
     {
-        Desk desk({"akhan"});
+        Desk desk({u"akhan"_s});
         const db::Connection& c = desk.install.program.dbconn;
         c.execute("INSERT INTO userinfo (first_name, last_name, login, password, status, "
                   "workstation) VALUES ('F', 'L', 'jsmith', 'x', 1, 'WS-12'), "
@@ -331,13 +331,13 @@ private slots:
 
         QStringList shown;
         for (int i = 0; i < 4; ++i) {
-            shown << desk.window->lblstatus->text() + " / " + desk.window->lblsession->text();
+            shown << desk.window->lblstatus->text() + u" / "_s + desk.window->lblsession->text();
             desk.window->cmdbutton[6]->click();
         }
-        QCOMPARE(shown, (QStringList{"Active / ", "Active / Logged in on WS-12 since 09:02",
-                                     "Active / Logged in on WS-14",
-                                     "Active / Logged in on WS-13 since 01/12/2026 08:30, not "
-                                     "responding"}));
+        QCOMPARE(shown, (QStringList{u"Active / "_s, u"Active / Logged in on WS-12 since 09:02"_s,
+                                     u"Active / Logged in on WS-14"_s,
+                                     u"Active / Logged in on WS-13 since 01/12/2026 08:30, not "
+                                     "responding"_s}));
     }
 
     void disableAndEnable_data()

@@ -443,8 +443,9 @@ private slots:
         };
         const QStringList stale =
             accounts
-                ? QStringList{"01/12/2026 09:01", "01/12/2026 09:14", "not responding"}
-                : QStringList{"WS-11", "01/12/2026 09:11", "01/12/2026 09:14", "not responding"};
+                ? QStringList{u"01/12/2026 09:01"_s, u"01/12/2026 09:14"_s, u"not responding"_s}
+                : QStringList{u"WS-11"_s, u"01/12/2026 09:11"_s, u"01/12/2026 09:14"_s,
+                              u"not responding"_s};
         QCOMPARE(shown(), stale);
         desk.window->cmdbutton[3]->click();
         QCOMPARE(shown().last(), QStringLiteral("responding"));

@@ -235,7 +235,7 @@ private slots:
         const std::vector<Outcome> outcomes = stations.finish();
         QCOMPARE(outcomes.size(), std::size_t{kStations});
         for (const Outcome& outcome : outcomes) {
-            QCOMPARE(outcome.lines.filter(QRegularExpression("^(?!saved |editing |edited )")),
+            QCOMPARE(outcome.lines.filter(QRegularExpression(u"^(?!saved |editing |edited )"_s)),
                      QStringList{});
             QCOMPARE(outcome.exitCode, 0);
         }
