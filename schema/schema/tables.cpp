@@ -216,11 +216,8 @@ constexpr std::array kAddedTables{
 
 // Indexes beyond the keys change no result; they serve look-ups by reference and the
 // day-by-day date queries of the reports.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kIndexes{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kIndexes{{
     {"tracking", "reference"},
-    {"tracking", "designer"},
-    {"tracking", "publication"},
-    {"tracking", "source_id"},
     {"tracking", "roughsdue"},
     {"tracking", "artworkdue"},
     {"tracking", "imagesdue"},
@@ -232,8 +229,21 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kIndexes
 }};
 
 // A record's or an account's history is read newest first by its key; a session's locks are
-// released together.
-constexpr std::array<std::string_view, 2> kAddedIndexes{
+// released together. The Work List filters by a column and lists in record order: with the
+// record number in the index it reads the first screen's rows and stops, where an index on the
+// column alone has every matching row sorted first. Those indexes replace a version-1 file's
+// single-column ones for designer, publication and source.
+constexpr std::array<std::string_view, 11> kAddedIndexes{
+    "DROP INDEX IF EXISTS \"tracking_designer\"",
+    "DROP INDEX IF EXISTS \"tracking_publication\"",
+    "DROP INDEX IF EXISTS \"tracking_source_id\"",
+    "CREATE INDEX \"tracking_publication_record\" ON \"tracking\" (\"publication\", "
+    "\"tracking_id\")",
+    "CREATE INDEX \"tracking_designer_record\" ON \"tracking\" (\"designer\", \"tracking_id\")",
+    "CREATE INDEX \"tracking_editor_record\" ON \"tracking\" (\"editor\", \"tracking_id\")",
+    "CREATE INDEX \"tracking_user_record\" ON \"tracking\" (\"user\", \"tracking_id\")",
+    "CREATE INDEX \"tracking_status_record\" ON \"tracking\" (\"status\", \"tracking_id\")",
+    "CREATE INDEX \"tracking_source_record\" ON \"tracking\" (\"source_id\", \"tracking_id\")",
     "CREATE INDEX \"history_record\" ON \"history\" (\"tablename\", \"keyvalue\", \"history_id\")",
     "CREATE INDEX \"recordlocks_session_id\" ON \"recordlocks\" (\"session_id\")",
 };

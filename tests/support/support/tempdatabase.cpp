@@ -35,6 +35,12 @@ void toVersionOne(const std::filesystem::path& file)
     db::Transaction transaction(c);
     for (const schema::TableDef& t : schema::addedTables())
         c.executeScript("DROP TABLE " + db::quoteName(t.name));
+    // Version 1 indexed these columns alone, where version 2 adds the record number.
+    for (const char* column : {"designer", "publication", "source_id"})
+        c.executeScript("CREATE INDEX \"tracking_" + std::string(column) + "\" ON tracking (\"" +
+                        column + "\")");
+    for (const char* index : {"publication", "designer", "editor", "user", "status", "source"})
+        c.executeScript("DROP INDEX \"tracking_" + std::string(index) + "_record\"");
     transaction.commit();
 }
 
