@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTableView>
 
 #include <cstdio>
 #include <memory>
@@ -47,15 +48,22 @@ std::string today()
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
 }
 
-// A filter change timed from the control's change to the list's rows read; `undo` is not timed.
-bench::Timing change(const std::function<void()>& apply, const std::function<void()>& undo)
+// A filter change timed from the control's change to the list's first screen painted; the
+// count that follows it, and `undo`, are not timed.
+bench::Timing change(client::frmworklist& list, const std::function<void()>& apply,
+                     const std::function<void()>& undo)
 {
-    const bench::Timing timing = measure(kRuns, [&] {
-        apply();
-        QCoreApplication::processEvents();
-        undo();
-    });
-    return timing;
+    return measure(
+        kRuns,
+        [&] {
+            apply();
+            list.grdlist->viewport()->repaint();
+        },
+        [&] {
+            QCoreApplication::processEvents();
+            undo();
+            QCoreApplication::processEvents();
+        });
 }
 
 } // namespace
@@ -74,33 +82,30 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
     });
     std::printf("%d of %lld records listed, the first page %d rows; median of %d runs\n",
-                static_cast<int>(list->model().matching()), desk.database.records(),
+                static_cast<int>(list->model().matching().value_or(-1)), desk.database.records(),
                 list->model().rowCount(), kRuns);
     bench::heading("work list");
     row("work list: open, no filter, first screen shown", open, openFloor,
         "within 3x, under 300 ms");
 
-    // Undoing a change costs a requery too; each timing below includes both, as the floor does.
+    // Each change is timed to its first screen painted, against the plain query of that screen.
     const std::string late =
         "((t.roughsdue < ?1 AND t.roughsrecvd IS NULL) OR (t.artworkdue < ?1 AND "
         "t.artworkrecvd IS NULL) OR (t.imagesdue < ?1 AND t.imagesrcvd IS NULL) OR "
         "(t.complete = 0 AND max(t.returndate, coalesce(t.extreturndate, '')) < ?1))";
-    const double overdueFloor = bench::medianMs(kRuns, [&] {
-        plainScreen(c, late, {today()});
-        plainScreen(c, "");
-    });
-    row("work list: overdue on and off",
-        change([&] { list->chkoverdue->setChecked(true); },
-               [&] { list->chkoverdue->setChecked(false); }),
+    const double overdueFloor = bench::medianMs(kRuns, [&] { plainScreen(c, late, {today()}); });
+    row("work list: overdue ticked, first screen shown",
+        change(
+            *list, [&] { list->chkoverdue->setChecked(true); },
+            [&] { list->chkoverdue->setChecked(false); }),
         overdueFloor, "within 3x");
 
-    const double publicationFloor = bench::medianMs(kRuns, [&] {
-        plainScreen(c, "t.publication = ?", {"Wild Britain"});
-        plainScreen(c, "");
-    });
+    const double publicationFloor =
+        bench::medianMs(kRuns, [&] { plainScreen(c, "t.publication = ?", {"Wild Britain"}); });
     QComboBox* publications = list->cmblist[0];
-    row("work list: publication chosen and back to any",
+    row("work list: publication chosen, first screen shown",
         change(
+            *list,
             [&] {
                 publications->setCurrentIndex(
                     publications->findText(QStringLiteral("Wild Britain")));
@@ -114,10 +119,10 @@ int main(int argc, char** argv)
                     "t.reference LIKE ?1 OR t.description LIKE ?1 OR t.deliverynote LIKE ?1 OR "
                     "t.supplierimgref LIKE ?1 OR t.creditline LIKE ?1",
                     {text});
-        plainScreen(c, "");
     });
-    row("work list: text search \"chapter 7\" and cleared",
+    row("work list: text search \"chapter 7\", first screen shown",
         change(
+            *list,
             [&] {
                 list->txtsearch->setText(QStringLiteral("chapter 7"));
                 Q_EMIT list->txtsearch->returnPressed();

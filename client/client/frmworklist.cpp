@@ -140,6 +140,7 @@ frmworklist::frmworklist(common::Program& program, std::unique_ptr<report::Viewe
         program_.dbconn,
         [this](const std::exception& e) { program_.message(this, common::failuremessage(e)); },
         this);
+    connect(model_, &WorkListModel::counted, this, &frmworklist::showcount);
     build();
     connectfilters();
 }
@@ -380,9 +381,12 @@ void frmworklist::requery(const Filter& filter)
 void frmworklist::showcount()
 {
     const QLocale& uk = values::ukLocale();
-    QString text = QStringLiteral("%1 of %2 records")
-                       .arg(uk.toString(static_cast<qlonglong>(model_->matching())),
-                            uk.toString(static_cast<qlonglong>(model_->total())));
+    const std::optional<std::int64_t> matching = model_->matching();
+    // Until the count is in, the rows read so far are all that is known.
+    QString text =
+        (matching ? QStringLiteral("%1 of %2 records") : QStringLiteral("%1 or more of %2 records"))
+            .arg(uk.toString(static_cast<qlonglong>(matching.value_or(model_->rowCount()))),
+                 uk.toString(static_cast<qlonglong>(model_->total())));
     const std::string words = schema::worklist::describe(model_->query()->filter());
     if (!words.empty())
         text += QStringLiteral(": ") + QString::fromStdString(words);

@@ -3,6 +3,7 @@
 #include "db/connection.h"
 
 #include <QColor>
+#include <QTimer>
 
 namespace vtr::client {
 
@@ -33,19 +34,38 @@ void WorkListModel::setquery(schema::worklist::Query query)
 {
     std::vector<schema::worklist::Row> rows = query.fetch(connection_, 0, kPage);
     const std::int64_t total = currenttotal();
-    // A page not filled is the whole list: a search that scans the table scans it once. With
-    // no filter, the list is the table.
-    std::int64_t matching = total;
-    if (rows.size() < static_cast<std::size_t>(kPage))
+    // A page not filled is the whole list; with no filter, the list is the table. Otherwise the
+    // count may scan the table, which the first page need not wait for.
+    const bool full = rows.size() == static_cast<std::size_t>(kPage);
+    std::optional<std::int64_t> matching;
+    if (!full)
         matching = static_cast<std::int64_t>(rows.size());
-    else if (!schema::worklist::describe(query.filter()).empty())
-        matching = query.count(connection_);
+    else if (schema::worklist::describe(query.filter()).empty())
+        matching = total;
     beginResetModel();
     query_ = std::move(query);
     matching_ = matching;
+    pagesleft_ = full;
     total_ = total;
     rows_ = std::move(rows);
+    ++generation_;
     endResetModel();
+    if (!matching_)
+        QTimer::singleShot(0, this,
+                           [this, generation = generation_] { countmatching(generation); });
+}
+
+void WorkListModel::countmatching(int generation)
+{
+    if (generation != generation_)
+        return;
+    try {
+        matching_ = query_->count(connection_);
+    } catch (const std::exception& e) {
+        failed_(e);
+        return;
+    }
+    Q_EMIT counted();
 }
 
 std::int64_t WorkListModel::currenttotal()
@@ -128,7 +148,9 @@ QVariant WorkListModel::headerData(int section, Qt::Orientation orientation, int
 
 bool WorkListModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && static_cast<std::int64_t>(rows_.size()) < matching_;
+    if (parent.isValid())
+        return false;
+    return matching_ ? static_cast<std::int64_t>(rows_.size()) < *matching_ : pagesleft_;
 }
 
 void WorkListModel::fetchMore(const QModelIndex& parent)
@@ -147,9 +169,11 @@ void WorkListModel::readpage()
 {
     std::vector<schema::worklist::Row> page =
         query_->fetch(connection_, static_cast<std::int64_t>(rows_.size()), kPage);
+    pagesleft_ = page.size() == static_cast<std::size_t>(kPage);
     if (page.empty()) {
         // Fewer rows than counted: another station removed some since.
-        matching_ = static_cast<std::int64_t>(rows_.size());
+        if (matching_)
+            matching_ = static_cast<std::int64_t>(rows_.size());
         return;
     }
     const int first = rowCount();

@@ -35,13 +35,15 @@ public:
     WorkListModel(const db::Connection& connection,
                   std::function<void(const std::exception&)> failed, QObject* parent = nullptr);
 
-    // Reads the count and the first page of `query` afresh. Throws db::Error, leaving the
-    // rows as they were.
+    // Reads the first page of `query` afresh. Throws db::Error, leaving the rows as they were.
+    // A filter whose count must read the whole table is counted just after, once the first
+    // page can be shown, and `counted` is signalled then.
     void setquery(schema::worklist::Query query);
     void refresh();
 
     const std::optional<schema::worklist::Query>& query() const { return query_; }
-    std::int64_t matching() const { return matching_; }
+    // How many rows the query lists; nothing while they are being counted.
+    std::optional<std::int64_t> matching() const { return matching_; }
     // Every tracking record, as of the last setquery.
     std::int64_t total() const { return total_; }
     const schema::worklist::Row& rowat(int row) const { return rows_.at(row); }
@@ -60,8 +62,12 @@ public:
     // A row's values as the table shows them, column by column.
     static QStringList shown(const schema::worklist::Row& row);
 
+Q_SIGNALS:
+    void counted();
+
 private:
     void readpage();
+    void countmatching(int generation);
     // Counts the table again only when this station or another may have changed it since.
     std::int64_t currenttotal();
     static QString text(const schema::worklist::Row& row, schema::worklist::Column column);
@@ -69,7 +75,9 @@ private:
     const db::Connection& connection_;
     std::function<void(const std::exception&)> failed_;
     std::optional<schema::worklist::Query> query_;
-    std::int64_t matching_ = 0;
+    std::optional<std::int64_t> matching_ = 0;
+    bool pagesleft_ = false; // the last page read was full
+    int generation_ = 0;     // of the query, so a count of an earlier one is not taken
     std::int64_t total_ = 0;
     // The table's count and the versions of the file it was read at.
     struct CountedAt

@@ -313,6 +313,14 @@ private slots:
         list.grdlist->setFocus();
         QTest::keyClick(list.grdlist, Qt::Key_End, Qt::ControlModifier);
         QTRY_VERIFY(list.model().rowCount() > WorkListModel::kPage);
+
+        // A filter that fills the first page is counted once that page is shown.
+        list.chknotcomplete->setChecked(true);
+        QCOMPARE(list.model().rowCount(), WorkListModel::kPage);
+        QCOMPARE(list.lblcount->text(), QStringLiteral("200 or more of 450 records: not complete"));
+        QTRY_COMPARE(list.lblcount->text(), QStringLiteral("450 of 450 records: not complete"));
+        QTest::keyClick(list.grdlist, Qt::Key_End, Qt::ControlModifier);
+        QTRY_COMPARE(list.model().rowCount(), 450);
     }
 
     void exportsTheRowsShownAsCsv()

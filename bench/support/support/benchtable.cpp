@@ -30,7 +30,7 @@ double peakMb()
 
 } // namespace
 
-Timing measure(int runs, const std::function<void()>& work)
+Timing measure(int runs, const std::function<void()>& work, const std::function<void()>& between)
 {
     restartPeak();
     std::vector<double> times;
@@ -40,6 +40,8 @@ Timing measure(int runs, const std::function<void()>& work)
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
+        if (between)
+            between();
     }
     const auto middle = times.begin() + runs / 2;
     std::nth_element(times.begin(), middle, times.end());

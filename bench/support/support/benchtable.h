@@ -11,8 +11,10 @@ struct Timing
     double peakMb; // the process's resident high-water mark while the runs went on
 };
 
-// Runs `work` `runs` times and gives the median wall time and the peak memory.
-Timing measure(int runs, const std::function<void()>& work);
+// Runs `work` `runs` times and gives the median wall time and the peak memory; `between`, if
+// given, runs untimed after each run.
+Timing measure(int runs, const std::function<void()>& work,
+               const std::function<void()>& between = {});
 double medianMs(int runs, const std::function<void()>& work);
 
 // Prints the table's column headings, `ours` naming this system's column.
