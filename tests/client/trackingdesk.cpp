@@ -1,5 +1,7 @@
 #include "trackingdesk.h"
 
+#include "support/tempdatabase.h"
+
 #include "client/listfield.h"
 #include "common/frmfind.h"
 #include "db/connection.h"
@@ -68,15 +70,7 @@ void TrackingDesk::addRecord(int id, const Fields& fields) const
                {"recstatus", 0}};
     for (const auto& [column, value] : fields)
         row[column] = value;
-    std::string names;
-    std::string marks;
-    db::Params params;
-    for (const auto& [column, value] : row) {
-        names += (names.empty() ? "" : ", ") + db::quoteName(column);
-        marks += marks.empty() ? "?" : ", ?";
-        params.push_back(value);
-    }
-    execute("INSERT INTO tracking (" + names + ") VALUES (" + marks + ")", params);
+    test::insertRow(elsewhere_, "tracking", row);
 }
 
 void TrackingDesk::execute(const std::string& sql, const db::Params& params) const

@@ -140,6 +140,18 @@ frmtracking* openTrackingWindow()
     return nullptr;
 }
 
+// More records than the list's first page holds.
+constexpr int kLongList = 450;
+
+// Records 1 to `count`, in one write.
+void addRecords(const TrackingDesk& desk, int count)
+{
+    desk.execute("BEGIN");
+    for (int id = 1; id <= count; ++id)
+        desk.addRecord(id);
+    desk.execute("COMMIT");
+}
+
 } // namespace
 
 class tst_worklist : public QObject
@@ -301,10 +313,7 @@ private slots:
     void readsPagesAsTheListScrolls()
     {
         TrackingDesk desk;
-        desk.execute("BEGIN");
-        for (int id = 1; id <= 450; ++id)
-            desk.addRecord(id);
-        desk.execute("COMMIT");
+        addRecords(desk, kLongList);
         frmworklist list(desk.program);
         list.show();
         QCoreApplication::processEvents();
@@ -397,10 +406,7 @@ private slots:
     {
         TrackingDesk desk;
         installPrintReport(desk);
-        desk.execute("BEGIN");
-        for (int id = 1; id <= 450; ++id)
-            desk.addRecord(id);
-        desk.execute("COMMIT");
+        addRecords(desk, kLongList);
         frmworklist list(desk.program);
         list.show();
         QCoreApplication::processEvents();
@@ -409,7 +415,7 @@ private slots:
         const std::optional<ShownReport> shown = printed(list);
         QVERIFY(shown);
         QStringList records;
-        for (int id = 1; id <= 450; ++id)
+        for (int id = 1; id <= kLongList; ++id)
             records.append(QString::number(id));
         QCOMPARE(shown->firstColumn(), records);
         QVERIFY(shown->report.html.contains(QStringLiteral("Every record")));

@@ -44,15 +44,7 @@ struct Desk
                    {"complete", 0},          {"editor", "Cara Doyle"}};
         for (const auto& [column, value] : fields)
             row[column] = value;
-        std::string names;
-        std::string marks;
-        db::Params params;
-        for (const auto& [column, value] : row) {
-            names += (names.empty() ? "" : ", ") + db::quoteName(column);
-            marks += marks.empty() ? "?" : ", ?";
-            params.push_back(value);
-        }
-        db.execute("INSERT INTO tracking (" + names + ") VALUES (" + marks + ")", params);
+        test::insertRow(db, "tracking", row);
     }
 
     std::vector<std::int64_t> ids(const Filter& filter, Sort sort = {}) const

@@ -29,6 +29,21 @@ db::Connection TempDatabase::open(db::OpenMode mode) const
     return db::Connection::open(file_, kTestKey, mode);
 }
 
+void insertRow(const db::Connection& c, std::string_view table,
+               const std::map<std::string, db::Value>& row)
+{
+    std::string names;
+    std::string marks;
+    db::Params params;
+    for (const auto& [column, value] : row) {
+        names += (names.empty() ? "" : ", ") + db::quoteName(column);
+        marks += marks.empty() ? "?" : ", ?";
+        params.push_back(value);
+    }
+    c.execute("INSERT INTO " + db::quoteName(table) + " (" + names + ") VALUES (" + marks + ")",
+              params);
+}
+
 void toVersionOne(const std::filesystem::path& file)
 {
     const db::Connection c = db::Connection::open(file, kTestKey);

@@ -3,7 +3,9 @@
 #include "db/connection.h"
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <string_view>
 
 namespace vtr::test {
 
@@ -37,6 +39,10 @@ private:
     TempDir dir_;
     std::filesystem::path file_;
 };
+
+// Inserts one row of `table` holding the columns named in `row`.
+void insertRow(const db::Connection& c, std::string_view table,
+               const std::map<std::string, db::Value>& row);
 
 // Takes a database back to schema version 1, as every file made before versions is.
 void toVersionOne(const std::filesystem::path& file);
