@@ -1,5 +1,7 @@
 #include "rows.h"
 
+#include "support/tempdatabase.h"
+
 #include <QDate>
 
 using namespace Qt::StringLiterals;
@@ -7,20 +9,6 @@ using namespace Qt::StringLiterals;
 namespace vtr::test {
 
 namespace {
-
-void insert(const db::Connection& c, const std::string& table,
-            std::map<std::string, db::Value> fields)
-{
-    std::string columns;
-    std::string marks;
-    db::Params values;
-    for (const auto& [column, value] : fields) {
-        columns += (columns.empty() ? "" : ", ") + db::quoteName(column);
-        marks += marks.empty() ? "?" : ", ?";
-        values.push_back(value);
-    }
-    c.execute("INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")", values);
-}
 
 std::map<std::string, db::Value> merged(std::map<std::string, db::Value> base,
                                         const std::map<std::string, db::Value>& fields)
@@ -35,47 +23,47 @@ std::map<std::string, db::Value> merged(std::map<std::string, db::Value> base,
 void insertTracking(const db::Connection& c, int trackingId,
                     const std::map<std::string, db::Value>& fields)
 {
-    insert(c, "tracking",
-           merged({{"tracking_id", trackingId},
-                   {"designer", "Designer"},
-                   {"user", "ann"},
-                   {"publication", "Publication"},
-                   {"noofimages", 1},
-                   {"source_id", 70001},
-                   {"status", "Ordered"},
-                   {"complete", 0},
-                   {"editor", "Editor"}},
-                  fields));
+    insertRow(c, "tracking",
+              merged({{"tracking_id", trackingId},
+                      {"designer", "Designer"},
+                      {"user", "ann"},
+                      {"publication", "Publication"},
+                      {"noofimages", 1},
+                      {"source_id", 70001},
+                      {"status", "Ordered"},
+                      {"complete", 0},
+                      {"editor", "Editor"}},
+                     fields));
 }
 
 void insertSource(const db::Connection& c, int sourceId, const std::string& name, int agentId,
                   const std::map<std::string, db::Value>& fields)
 {
-    insert(c, "source",
-           merged({{"source_id", sourceId},
-                   {"name", name},
-                   {"add1", "1 High Street"},
-                   {"county", "Kent"},
-                   {"postcode", "CT1 1AA"},
-                   {"tel", "01227 000000"},
-                   {"agent_id", agentId},
-                   {"graphictype", "Photograph"},
-                   {"agerange", "Adult"}},
-                  fields));
+    insertRow(c, "source",
+              merged({{"source_id", sourceId},
+                      {"name", name},
+                      {"add1", "1 High Street"},
+                      {"county", "Kent"},
+                      {"postcode", "CT1 1AA"},
+                      {"tel", "01227 000000"},
+                      {"agent_id", agentId},
+                      {"graphictype", "Photograph"},
+                      {"agerange", "Adult"}},
+                     fields));
 }
 
 void insertAgent(const db::Connection& c, int agentId, const std::string& company,
                  const std::map<std::string, db::Value>& fields)
 {
-    insert(c, "agent",
-           merged({{"agent_id", agentId},
-                   {"company", company},
-                   {"add1", "2 Low Road"},
-                   {"county", "Essex"},
-                   {"postcode", "CM1 1AA"},
-                   {"contact1", "Contact"},
-                   {"tel", "01245 000000"}},
-                  fields));
+    insertRow(c, "agent",
+              merged({{"agent_id", agentId},
+                      {"company", company},
+                      {"add1", "2 Low Road"},
+                      {"county", "Essex"},
+                      {"postcode", "CM1 1AA"},
+                      {"contact1", "Contact"},
+                      {"tel", "01245 000000"}},
+                     fields));
 }
 
 std::string storedDay(int daysFromToday)
