@@ -41,6 +41,7 @@ using client::kRecord;
 using client::kReference;
 using common::recordbar::kEdit;
 using common::recordbar::kNew;
+using common::recordbar::kPrevious;
 using common::recordbar::kSave;
 
 void waitfor(const QString& file)
@@ -77,6 +78,18 @@ bool savenew(client::frmtracking& window, const QString& reference)
     return browsing(window);
 }
 
+// After a save the window shows the last record, which may be another station's saved a moment
+// later; this station's own is a few records before it.
+bool showown(client::frmtracking& window, const QString& reference)
+{
+    for (int moves = 0; linebox(window, kReference).text() != reference; ++moves) {
+        if (moves == 100)
+            return false;
+        window.cmdbutton[kPrevious]->click();
+    }
+    return true;
+}
+
 bool editshown(client::frmtracking& window, const QString& reference)
 {
     window.cmdbutton[kEdit]->click();
@@ -97,7 +110,8 @@ void savemany(client::frmtracking& window, const QString& login, int count, bool
         std::cout << "saved " << reference.toStdString() << std::endl;
         if (!edit)
             continue;
-        if (!editshown(window, reference + QStringLiteral(" edited")))
+        if (!showown(window, reference) ||
+            !editshown(window, reference + QStringLiteral(" edited")))
             return;
         std::cout << "edited " << reference.toStdString() << std::endl;
     }

@@ -193,7 +193,8 @@ private slots:
         QCOMPARE(outcomes.size(), std::size_t{kStations});
         int saved = 0;
         for (const Outcome& outcome : outcomes) {
-            QCOMPARE(outcome.lines.filter(QRegularExpression(u"^(?!saved )"_s)), QStringList{});
+            const QStringList others = outcome.lines.filter(QRegularExpression(u"^(?!saved )"_s));
+            QVERIFY2(others.isEmpty(), qPrintable(others.join(u" / "_s)));
             QCOMPARE(outcome.exitCode, 0);
             saved += static_cast<int>(outcome.lines.size());
         }
@@ -235,8 +236,9 @@ private slots:
         const std::vector<Outcome> outcomes = stations.finish();
         QCOMPARE(outcomes.size(), std::size_t{kStations});
         for (const Outcome& outcome : outcomes) {
-            QCOMPARE(outcome.lines.filter(QRegularExpression(u"^(?!saved |editing |edited )"_s)),
-                     QStringList{});
+            const QStringList others =
+                outcome.lines.filter(QRegularExpression(u"^(?!saved |editing |edited )"_s));
+            QVERIFY2(others.isEmpty(), qPrintable(others.join(u" / "_s)));
             QCOMPARE(outcome.exitCode, 0);
         }
         const int total = kStations * each;
