@@ -14,6 +14,7 @@
 #include "schema/maintenance.h"
 #include "schema/sessions.h"
 #include "schema/upgrade.h"
+#include "schema/version.h"
 #include "schema/worklist.h"
 
 #include <QDate>
@@ -386,7 +387,7 @@ int unlock(const Arguments& a)
 int listSessions(const Arguments& a)
 {
     const auto c = db::Connection::open(a.path(), db::databaseKey(), db::OpenMode::ReadOnly);
-    if (c.schemaVersion() < 2) {
+    if (!schema::keepsSessions(c)) {
         std::cerr << "vtrtool: " << a.path()
                   << " is schema version 1, which keeps no sessions; the administrator's "
                      "log-in upgrades it\n";
@@ -438,7 +439,7 @@ int pruneHistory(const db::Connection& c, const std::string& before, bool asked)
 int history(const Arguments& a)
 {
     const auto c = db::Connection::open(a.path(), db::databaseKey());
-    if (c.schemaVersion() < 2)
+    if (!schema::keepsSessions(c))
         throw std::runtime_error(a.path() + " is schema version 1, which keeps no history");
     if (const auto before = a.option("--prune-before"))
         return pruneHistory(c, dayStart("--prune-before", *before), a.option("--yes").has_value());

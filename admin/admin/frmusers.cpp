@@ -49,7 +49,7 @@ void paintBackground(QWidget& widget, const QColor& colour)
 frmusers::frmusers(common::Program& program, QWidget* parent)
     : QWidget(parent), lblstatus(new QLabel(this)), lblsession(new QLabel(this)),
       lblreccount(new QLabel(this)), cmdhistory(new QPushButton(QStringLiteral("History"), this)),
-      program_(program), sessions_(program.dbconn.schemaVersion() >= 2)
+      program_(program), sessions_(program.keepssessions())
 {
     setWindowTitle(QStringLiteral("User Maintenance"));
     for (QLineEdit*& box : txtbox) {

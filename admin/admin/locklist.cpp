@@ -29,7 +29,7 @@ const common::RecordMasks kMasks{{},
 LockList::LockList(common::Program& program, LockKind kind, QWidget* parent)
     : QWidget(parent), lblreccount(new QLabel(this)),
       cmdrefresh(new QPushButton(QStringLiteral("Refresh"), this)), program_(program),
-      kind_(std::move(kind)), sessions_(program.dbconn.schemaVersion() >= 2)
+      kind_(std::move(kind)), sessions_(program.keepssessions())
 {
     setWindowTitle(kind_.title);
     for (std::size_t i = 0; i < txtbox.size(); ++i) {

@@ -5,6 +5,7 @@
 #include "common/waitcursor.h"
 
 #include "schema/maintenance.h"
+#include "schema/version.h"
 #include "values/stored.h"
 
 #include <QFileInfo>
@@ -38,7 +39,7 @@ QString whereloggedin(const schema::Mark& account)
 // and where.
 Message stillloggedin(const db::Connection& c)
 {
-    if (c.schemaVersion() < 2)
+    if (!schema::keepsSessions(c))
         return kStillLoggedIn;
     QStringList lines;
     for (const schema::Mark& mark : schema::staleMarks(c))

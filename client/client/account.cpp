@@ -9,6 +9,7 @@
 #include "db/recordset.h"
 #include "schema/sessions.h"
 #include "schema/tables.h"
+#include "schema/version.h"
 #include "values/text.h"
 
 #include <QCoreApplication>
@@ -84,7 +85,7 @@ LoginResult logintoaccount(const db::Connection& connection, const db::Recordset
         found ? lookup.field("password").toText() : std::string(auth::kNoAccountHash);
     if (!check(hash, utf8(password)) || !found)
         return {LoginOutcome::Incorrect, {}, {}};
-    const bool sessions = connection.schemaVersion() >= 2;
+    const bool sessions = schema::keepsSessions(connection);
     const std::int64_t status = lookup.field("status").toInt();
     if (sessions && status == kStatusLoggedIn)
         if (std::optional<LoginResult> taken = takeover(connection, login, workstation))

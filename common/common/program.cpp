@@ -6,6 +6,7 @@
 #include "db/error.h"
 #include "db/key.h"
 #include "schema/tables.h"
+#include "schema/version.h"
 
 #include <QApplication>
 #include <QDir>
@@ -137,14 +138,19 @@ void Program::closedatabase() noexcept
 {
     mainrs.reset();
     dbconn.close();
-    recordshistory_.reset();
+    keepssessions_.reset();
+}
+
+bool Program::keepssessions() const
+{
+    if (!keepssessions_)
+        keepssessions_ = schema::keepsSessions(dbconn);
+    return *keepssessions_;
 }
 
 std::optional<schema::history::Author> Program::historyauthor() const
 {
-    if (!recordshistory_)
-        recordshistory_ = dbconn.schemaVersion() >= 2;
-    if (!*recordshistory_)
+    if (!keepssessions())
         return std::nullopt;
     static const qsizetype workstationsize = [] {
         for (const schema::ColumnDef& column : schema::table("history").columns)

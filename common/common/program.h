@@ -76,8 +76,10 @@ public:
     // The database key setting. Throws db::Error(NoKey) when it is missing.
     std::string databaseKey() const;
 
+    // Whether the open database keeps sessions and history, read once per connection.
+    bool keepssessions() const;
     // Who this program's changes are recorded under; nothing when the open file keeps no
-    // history (schema version 1). The file's version is read once per connection.
+    // history (schema version 1).
     std::optional<schema::history::Author> historyauthor() const;
 
 private:
@@ -86,7 +88,7 @@ private:
 
     ProgramIdentity identity_;
     Platform platform_;
-    mutable std::optional<bool> recordshistory_;
+    mutable std::optional<bool> keepssessions_;
 };
 
 // Closes every window of the program; with none left the program ends.

@@ -2,6 +2,7 @@
 
 #include "db/compact.h"
 #include "db/error.h"
+#include "schema/version.h"
 
 namespace vtr::schema {
 
@@ -26,7 +27,7 @@ std::vector<Mark> staleMarks(const db::Connection& c)
     for (const auto& row :
          c.query("SELECT tracking_id, recuser FROM tracking WHERE recstatus = 1 ORDER BY 1"))
         marks.push_back({Mark::Kind::Record, row[0].toText(), row[1].toText(), {}});
-    if (c.schemaVersion() < 2)
+    if (!keepsSessions(c))
         return marks;
     const std::string cutoff = staleCutoff(c);
     for (Mark& mark : marks)

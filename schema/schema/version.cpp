@@ -21,9 +21,14 @@ void writeVersionSettings(const db::Connection& c)
                std::string(kDefaultStaleSeconds)});
 }
 
+bool keepsSessions(const db::Connection& c)
+{
+    return c.schemaVersion() >= 2;
+}
+
 void upgradeToVersionTwo(const db::Connection& c)
 {
-    if (c.schemaVersion() >= 2)
+    if (keepsSessions(c))
         return;
     for (const std::string& statement : addedStatements())
         c.executeScript(statement);

@@ -13,6 +13,10 @@ inline constexpr const char* kVersionTwoChanges =
     "sessions that survive a crash, who holds each record lock and since when, and a history "
     "of every change";
 
+// Whether the database keeps sessions, who holds each record lock and the history of changes:
+// version 2 on.
+bool keepsSessions(const db::Connection& c);
+
 // Adds the version-2 tables and settings to a version-1 file, inside the caller's
 // transaction. A file at version 2 already is left as it is.
 void upgradeToVersionTwo(const db::Connection& c);

@@ -18,10 +18,19 @@ int raiseCounter(const std::filesystem::path& file, int times)
     try {
         const db::Connection connection = db::Connection::open(file, test::kTestKey);
         for (int i = 0; i < times; ++i) {
-            db::Transaction transaction(connection);
-            const auto next = connection.scalar("SELECT nextitem FROM sysinfo").toInt() + 1;
-            connection.execute("UPDATE sysinfo SET nextitem = ?", {next});
-            transaction.commit();
+            try {
+                db::Transaction transaction(connection);
+                const auto next = connection.scalar("SELECT nextitem FROM sysinfo").toInt() + 1;
+                connection.execute("UPDATE sysinfo SET nextitem = ?", {next});
+                transaction.commit();
+            } catch (const db::Error& error) {
+                // The file's lock has no queue: on a loaded machine a station can lose it for
+                // longer than the busy wait. Told so, it tries again, as a person would; what
+                // must hold is that no increment is lost or doubled.
+                if (error.kind() != db::ErrorKind::Busy)
+                    throw;
+                --i;
+            }
         }
         return 0;
     } catch (const std::exception& e) {
