@@ -2,7 +2,6 @@
 #include "support/tempdatabase.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace vtr;
 using db::Recordset;
@@ -125,25 +124,20 @@ TEST_F(RecordsetTest, FindStaysWithinTheRecordSetsOwnRowsAndPreparesOnce)
     other.execute("UPDATE userinfo SET last_name = 'Ærø' WHERE login IN ('ann', 'cat', 'eve')");
     Recordset rs =
         Recordset::open(connection, "SELECT * FROM userinfo WHERE status = ? ORDER BY login", {0});
-    const auto statements = [&] {
-        int count = 0;
-        for (sqlite3_stmt* s = sqlite3_next_stmt(connection.handle(), nullptr); s != nullptr;
-             s = sqlite3_next_stmt(connection.handle(), s))
-            ++count;
-        return count;
-    };
+    int prepared = 0;
+    connection.setStatementTrace([&](std::string_view) { ++prepared; });
 
-    const int prepared = statements() + 1; // the find's own, kept for the next find
     EXPECT_TRUE(rs.find("last_name", "æRØ"));
     EXPECT_EQ(login(rs), "cat");
-    EXPECT_EQ(statements(), prepared);
+    EXPECT_EQ(prepared, 1); // the find's own, kept for the next find
     rs.moveNext();
     EXPECT_TRUE(rs.find("last_name", "ÆRØ"));
     EXPECT_EQ(login(rs), "eve");
     rs.moveNext();
     EXPECT_FALSE(rs.find("last_name", "ærø"));
     EXPECT_TRUE(rs.eof());
-    EXPECT_EQ(statements(), prepared);
+    EXPECT_EQ(prepared, 1);
+    connection.setStatementTrace({});
     // A row the record set's filter lets in after it was opened is not one of its rows.
     other.execute("UPDATE userinfo SET status = 0 WHERE login = 'ann'");
     rs.moveFirst();

@@ -1,13 +1,11 @@
 #include "db/connection.h"
 
-#include "db/collation.h"
+#include "db/engine.h"
 #include "db/filedescriptor.h"
 #include "db/filemode.h"
-#include "db/fold.h"
-#include "db/pagecheck.h"
+#include "db/sqliteengine.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,12 +17,6 @@
 namespace vtr::db {
 
 namespace {
-
-void check(sqlite3* db, int rc, const std::string& context)
-{
-    if (rc != SQLITE_OK)
-        throwSqlite(db, rc, context);
-}
 
 // Made here rather than by the engine, so that it has its mode before it holds a byte, and
 // so that an existing file is never taken over.
@@ -65,32 +57,13 @@ std::string quoteName(std::string_view identifier)
 
 // ---------------------------------------------------------------- Statement
 
-Statement::Statement(sqlite3* db, std::string_view sql) : db_(db)
-{
-    const int rc =
-        sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
-    check(db, rc, "Cannot prepare \"" + std::string(sql) + "\"");
-}
-
-Statement::Statement(Statement&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr))
+Statement::Statement(std::unique_ptr<detail::StatementEngine> engine) : engine_(std::move(engine))
 {
 }
 
-Statement& Statement::operator=(Statement&& other) noexcept
-{
-    if (this != &other) {
-        sqlite3_finalize(stmt_);
-        db_ = std::exchange(other.db_, nullptr);
-        stmt_ = std::exchange(other.stmt_, nullptr);
-    }
-    return *this;
-}
-
-Statement::~Statement()
-{
-    sqlite3_finalize(stmt_);
-}
+Statement::Statement(Statement&& other) noexcept = default;
+Statement& Statement::operator=(Statement&& other) noexcept = default;
+Statement::~Statement() = default;
 
 void Statement::bindAll(const Params& params)
 {
@@ -100,25 +73,13 @@ void Statement::bindAll(const Params& params)
 
 void Statement::bind(int index, const Value& value)
 {
-    int rc = SQLITE_OK;
-    if (value.isNull()) {
-        rc = sqlite3_bind_null(stmt_, index);
-    } else if (value.isInteger()) {
-        rc = sqlite3_bind_int64(stmt_, index, value.toInt());
-    } else if (value.isReal()) {
-        rc = sqlite3_bind_double(stmt_, index, value.toReal());
-    } else {
-        const std::string text = value.toText();
-        rc = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
-                               SQLITE_TRANSIENT);
-    }
-    check(db_, rc, "Cannot bind parameter " + std::to_string(index));
+    engine_->bind(index, value);
 }
 
 void Statement::bind(std::string_view name, const Value& value)
 {
     const std::string key = name.starts_with(':') ? std::string(name) : ":" + std::string(name);
-    const int index = sqlite3_bind_parameter_index(stmt_, key.c_str());
+    const int index = engine_->parameterIndex(key);
     if (index == 0)
         throw Error(ErrorKind::Other, "The statement has no parameter " + key);
     bind(index, value);
@@ -126,62 +87,37 @@ void Statement::bind(std::string_view name, const Value& value)
 
 bool Statement::step()
 {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    const std::string sql = sqlite3_sql(stmt_) != nullptr ? sqlite3_sql(stmt_) : "";
-    const std::string detail = sqlite3_errmsg(db_);
-    // Read before the reset, which clears the system error behind it.
-    const int code = writeResultCode(db_, rc);
-    // Reset before the error leaves, or the statement keeps the file locked.
-    sqlite3_reset(stmt_);
-    throwSqlite(code, detail, "\"" + sql + "\" failed");
+    return engine_->step();
 }
 
 void Statement::reset()
 {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
+    engine_->reset();
 }
 
 int Statement::parameterCount() const
 {
-    return sqlite3_bind_parameter_count(stmt_);
+    return engine_->parameterCount();
 }
 
 int Statement::columnCount() const
 {
-    return sqlite3_column_count(stmt_);
+    return engine_->columnCount();
 }
 
 std::string Statement::columnName(int index) const
 {
-    const char* name = sqlite3_column_name(stmt_, index);
-    return name != nullptr ? name : "";
+    return engine_->columnName(index);
 }
 
 Value Statement::column(int index) const
 {
-    switch (sqlite3_column_type(stmt_, index)) {
-    case SQLITE_INTEGER:
-        return Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, index)));
-    case SQLITE_FLOAT:
-        return Value(sqlite3_column_double(stmt_, index));
-    case SQLITE_NULL:
-        return Value();
-    default: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-        return Value(
-            std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index))));
-    }
-    }
+    return engine_->column(index);
 }
 
 std::int64_t Statement::columnInt(int index) const
 {
-    return sqlite3_column_int64(stmt_, index);
+    return engine_->column(index).toInt();
 }
 
 Row Statement::row() const
@@ -196,96 +132,40 @@ Row Statement::row() const
 
 // ---------------------------------------------------------------- Connection
 
-Connection::Connection(sqlite3* db, std::filesystem::path path, OpenMode mode)
-    : db_(db), path_(std::move(path)), mode_(mode)
+Connection::Connection() = default;
+
+Connection::Connection(std::unique_ptr<detail::ConnectionEngine> engine, std::filesystem::path path,
+                       OpenMode mode)
+    : engine_(std::move(engine)), path_(std::move(path)), mode_(mode)
 {
 }
 
-Connection::Connection(Connection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)), mode_(other.mode_)
-{
-}
+Connection::Connection(Connection&& other) noexcept = default;
 
 Connection& Connection::operator=(Connection&& other) noexcept
 {
     if (this != &other) {
         close();
-        db_ = std::exchange(other.db_, nullptr);
+        engine_ = std::move(other.engine_);
         path_ = std::move(other.path_);
         mode_ = other.mode_;
+        tableColumns_ = std::move(other.tableColumns_);
+        trace_ = std::move(other.trace_);
     }
     return *this;
 }
 
-Connection::~Connection()
-{
-    close();
-}
+Connection::~Connection() = default;
 
 void Connection::close() noexcept
 {
-    if (db_ != nullptr)
-        sqlite3_close_v2(db_);
-    db_ = nullptr;
+    engine_.reset();
+    tableColumns_.clear();
 }
 
-Connection Connection::openRaw(const std::filesystem::path& file, int flags, OpenMode mode)
-{
-    sqlite3* db = nullptr;
-    // A connection belongs to one thread, so the per-call mutex buys nothing.
-    const int rc = sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    Connection connection(db, file, mode);
-    check(db, rc, "Cannot open " + file.string());
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    registerFolding(db);
-    addTextCollation(db);
-    return connection;
-}
-
-void Connection::applyKey(const std::string& key) const
-{
-    // An empty key would leave the file unencrypted.
-    if (key.empty())
-        throw Error(ErrorKind::NoKey, "No database key was given for " + path_.string());
-    check(db_, sqlite3_key(db_, key.data(), static_cast<int>(key.size())), "Cannot key the file");
-    // SQLCipher 3 does not record the page size in the file: every connection states it.
-    executeScript("PRAGMA cipher_page_size = " + std::to_string(kPageSize));
-    if (scalar("PRAGMA cipher_version").toText().empty())
-        throw Error(ErrorKind::NoCipher,
-                    "The database engine is not SQLCipher; files would not be encrypted");
-}
-
-// How much of the file is damaged, in a person's words.
-std::string Connection::damage(const std::string& key) const
-{
-    const PageCount pages = countDamagedPages(path_, key, kPageSize);
-    if (pages.damaged == 0)
-        return "its pages are sound but do not fit together";
-    return std::to_string(pages.damaged) + " of " + std::to_string(pages.total) +
-           " pages fail their checks";
-}
-
-void Connection::verify(const std::string& key) const
+void Connection::verify() const
 {
     const std::string where = path_.string();
-    std::int64_t objects = 0;
-    try {
-        objects = scalar("SELECT count(*) FROM sqlite_master").toInt();
-    } catch (const Error& e) {
-        const std::string reason =
-            e.kind() == ErrorKind::NotADatabase
-                ? "it is not a database, or it was made with another key"
-                : (e.kind() == ErrorKind::Damaged ? "it is damaged: " + damage(key) : e.reason());
-        throw Error(e.kind(), where + " cannot be opened: " + reason, e.code(), e.extendedCode(),
-                    e.detail());
-    }
-    // The engine takes a file shorter than one page for an empty database.
-    std::error_code ec;
-    if (objects == 0 && std::filesystem::file_size(path_, ec) < kPageSize)
-        throw Error(ErrorKind::NotADatabase, where + " cannot be opened: it is not a database");
-    if (objects == 0)
-        throw Error(ErrorKind::EmptyFile, where + " is empty; it is not a Vantrel database");
     if (schemaMarker() != kSchemaMarker)
         throw Error(ErrorKind::NotVantrel, where + " is a database, but not a Vantrel database");
     const int version = schemaVersion();
@@ -294,23 +174,6 @@ void Connection::verify(const std::string& key) const
                     where + " was made by a newer version of Vantrel (schema version " +
                         std::to_string(version) + "); these programs know versions up to " +
                         std::to_string(kSchemaVersion) + ". Install the newer programs to use it");
-}
-
-// A file the engine opened read-only, or a folder where its journal cannot be made, would
-// refuse the first write of the day: say so before anyone starts work.
-void Connection::verifyWritable() const
-{
-    const std::string where = path_.string();
-    if (sqlite3_db_readonly(db_, "main") == 1)
-        throw Error(ErrorKind::ReadOnly,
-                    where + " is write-protected; ask whoever looks after the shared folder to "
-                            "allow writing to it");
-    const std::filesystem::path folder = path_.has_parent_path() ? path_.parent_path() : ".";
-    if (access(folder.c_str(), W_OK) != 0)
-        throw Error(ErrorKind::FolderReadOnly,
-                    "The folder " + folder.string() +
-                        " is read-only; ask whoever looks after the shared folder for write "
-                        "access to it");
 }
 
 Connection Connection::open(const std::filesystem::path& file, const std::string& key,
@@ -328,12 +191,14 @@ Connection Connection::open(const std::filesystem::path& file, const std::string
     if (std::filesystem::file_size(file, ec) == 0 && !ec)
         throw Error(ErrorKind::EmptyFile,
                     file.string() + " is empty; it is not a Vantrel database");
-    const int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    Connection connection = openRaw(file, flags, mode);
-    connection.applyKey(key);
-    connection.verify(key);
+    auto engine = std::make_unique<detail::SqliteConnection>(file, mode);
+    engine->applyKey(key);
+    engine->verifyKeyAndContent(key);
+    detail::SqliteConnection& sqlite = *engine;
+    Connection connection(std::move(engine), file, mode);
+    connection.verify();
     if (mode == OpenMode::ReadWrite) {
-        connection.verifyWritable();
+        sqlite.verifyWritable();
         connection.executeScript("PRAGMA journal_mode = DELETE");
     }
     return connection;
@@ -347,8 +212,9 @@ Connection Connection::create(const std::filesystem::path& file, const std::stri
                     "The folder " + folderOf(file).string() + " does not exist");
     createEmptyFile(file);
     try {
-        Connection connection = openRaw(file, SQLITE_OPEN_READWRITE, OpenMode::ReadWrite);
-        connection.applyKey(key);
+        auto engine = std::make_unique<detail::SqliteConnection>(file, OpenMode::ReadWrite);
+        engine->applyKey(key);
+        Connection connection(std::move(engine), file, OpenMode::ReadWrite);
         connection.executeScript("PRAGMA journal_mode = DELETE");
         return connection;
     } catch (...) {
@@ -359,7 +225,9 @@ Connection Connection::create(const std::filesystem::path& file, const std::stri
 
 Statement Connection::prepare(std::string_view sql) const
 {
-    return Statement(db_, sql);
+    if (trace_)
+        trace_(sql);
+    return Statement(engine_->prepare(sql));
 }
 
 int Connection::execute(std::string_view sql, const Params& params) const
@@ -390,44 +258,29 @@ Value Connection::scalar(std::string_view sql, const Params& params) const
 
 void Connection::executeScript(std::string_view sql) const
 {
-    char* message = nullptr;
-    const int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &message);
-    if (rc != SQLITE_OK) {
-        const std::string detail = message != nullptr ? message : sqlite3_errstr(rc);
-        sqlite3_free(message);
-        throwSqlite(writeResultCode(db_, rc), detail, "\"" + std::string(sql) + "\" failed");
-    }
+    if (trace_)
+        trace_(sql);
+    engine_->executeScript(sql);
 }
 
 void Connection::verifyPages(const std::string& key) const
 {
-    std::string problem;
-    try {
-        for (const Row& row : query("PRAGMA quick_check"))
-            problem += (problem.empty() ? "" : "\n") + row.front().toText();
-    } catch (const Error& e) {
-        problem = e.detail().empty() ? e.what() : e.detail();
-    }
-    if (problem == "ok")
-        return;
-    throw Error(ErrorKind::Damaged, path_.string() + " is damaged: " + damage(key), SQLITE_CORRUPT,
-                SQLITE_CORRUPT, problem);
+    engine_->verifyPages(key);
 }
 
 int Connection::schemaMarker() const
 {
-    return static_cast<int>(scalar("PRAGMA user_version").toInt());
+    return engine_->schemaMarker();
 }
 
 void Connection::setSchemaMarker(int marker) const
 {
-    executeScript("PRAGMA user_version = " + std::to_string(marker));
+    engine_->setSchemaMarker(marker);
 }
 
 int Connection::schemaVersion() const
 {
-    if (scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'settings'")
-            .toInt() == 0)
+    if (!engine_->hasTable("settings"))
         return 1;
     const std::string text =
         scalar("SELECT value FROM settings WHERE name = 'schemaversion'").toText();
@@ -441,34 +294,47 @@ int Connection::schemaVersion() const
 
 bool Connection::inTransaction() const
 {
-    return sqlite3_get_autocommit(db_) == 0;
+    return engine_->inTransaction();
+}
+
+const std::vector<std::string>& Connection::tableColumns(const std::string& table) const
+{
+    const auto found = tableColumns_.find(table);
+    if (found != tableColumns_.end())
+        return found->second;
+    return tableColumns_.emplace(table, engine_->tableColumns(table)).first->second;
+}
+
+void Connection::setStatementTrace(std::function<void(std::string_view)> trace) const
+{
+    trace_ = std::move(trace);
+}
+
+void Connection::guardReads(const ReadRules& rules) const
+{
+    engine_->guardReads(rules);
+}
+
+void Connection::unguardReads() const noexcept
+{
+    engine_->unguardReads();
 }
 
 std::int64_t Connection::lastInsertRowid() const
 {
-    return sqlite3_last_insert_rowid(db_);
+    return engine_->lastInsertRowid();
 }
 
 int Connection::changes() const
 {
-    return sqlite3_changes(db_);
+    return engine_->changes();
 }
 
 // ---------------------------------------------------------------- Transaction
 
 Transaction::Transaction(const Connection& connection, Kind kind) : connection_(connection)
 {
-    switch (kind) {
-    case Kind::Deferred:
-        connection_.executeScript("BEGIN");
-        break;
-    case Kind::Immediate:
-        connection_.executeScript("BEGIN IMMEDIATE");
-        break;
-    case Kind::Exclusive:
-        connection_.executeScript("BEGIN EXCLUSIVE");
-        break;
-    }
+    connection_.engine_->begin(kind);
     active_ = true;
 }
 
@@ -485,14 +351,14 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    connection_.executeScript("COMMIT");
+    connection_.engine_->commit();
     active_ = false;
 }
 
 void Transaction::rollback()
 {
     active_ = false;
-    connection_.executeScript("ROLLBACK");
+    connection_.engine_->rollback();
 }
 
 } // namespace vtr::db

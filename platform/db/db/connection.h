@@ -3,16 +3,30 @@
 #include "db/error.h"
 #include "db/value.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace vtr::db {
 
 class Connection;
+namespace detail {
+class ConnectionEngine;
+class StatementEngine;
+} // namespace detail
+
+// What a report's reads may not do while they are guarded.
+struct ReadRules
+{
+    // Whether reading table.column is refused: a statement that reads it then fails.
+    std::function<bool(std::string_view table, std::string_view column)> refuses;
+    // A statement still running then is stopped and fails.
+    std::chrono::steady_clock::time_point deadline;
+};
 
 // A prepared statement; values go in only as bound parameters.
 class Statement
@@ -44,10 +58,9 @@ public:
 
 private:
     friend class Connection;
-    Statement(sqlite3* db, std::string_view sql);
+    explicit Statement(std::unique_ptr<detail::StatementEngine> engine);
 
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* stmt_ = nullptr;
+    std::unique_ptr<detail::StatementEngine> engine_;
 };
 
 enum class OpenMode { ReadWrite, ReadOnly };
@@ -71,17 +84,16 @@ public:
     // Creates a new keyed file; it must not exist yet. The caller gives it its schema.
     static Connection create(const std::filesystem::path& file, const std::string& key);
 
-    Connection() = default;
+    Connection();
     Connection(Connection&& other) noexcept;
     Connection& operator=(Connection&& other) noexcept;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection();
 
-    bool isOpen() const { return db_ != nullptr; }
+    bool isOpen() const { return engine_ != nullptr; }
     bool isReadOnly() const { return mode_ == OpenMode::ReadOnly; }
     const std::filesystem::path& path() const { return path_; }
-    sqlite3* handle() const { return db_; }
 
     Statement prepare(std::string_view sql) const;
     // Runs one statement and returns the number of rows it changed.
@@ -103,21 +115,32 @@ public:
     int changes() const;
     // Whether a transaction is open on this connection.
     bool inTransaction() const;
+    // The table's own columns in their defined order, read once per connection.
+    const std::vector<std::string>& tableColumns(const std::string& table) const;
+
+    // Calls `trace` with the text of every statement as it is prepared, and of every script
+    // run, until cleared with an empty function.
+    void setStatementTrace(std::function<void(std::string_view)> trace) const;
+    // Keeps every read within `rules` until unguardReads(); on the server the reads run in a
+    // read-only transaction of their own, or a savepoint of the caller's.
+    void guardReads(const ReadRules& rules) const;
+    void unguardReads() const noexcept;
 
     // Closes the file; never fails.
     void close() noexcept;
 
 private:
-    Connection(sqlite3* db, std::filesystem::path path, OpenMode mode);
-    static Connection openRaw(const std::filesystem::path& file, int flags, OpenMode mode);
-    void applyKey(const std::string& key) const;
-    void verify(const std::string& key) const;
-    std::string damage(const std::string& key) const;
-    void verifyWritable() const;
+    friend class Transaction;
+    Connection(std::unique_ptr<detail::ConnectionEngine> engine, std::filesystem::path path,
+               OpenMode mode);
+    void verify() const;
 
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<detail::ConnectionEngine> engine_;
     std::filesystem::path path_;
     OpenMode mode_ = OpenMode::ReadWrite;
+    // Read once: a program's schema does not change under it.
+    mutable std::map<std::string, std::vector<std::string>> tableColumns_;
+    mutable std::function<void(std::string_view)> trace_;
 };
 
 // A write or read transaction that rolls back on destruction unless committed.

@@ -5,8 +5,7 @@
 #include <QString>
 
 #include <chrono>
-
-struct sqlite3;
+#include <string_view>
 
 namespace vtr::db {
 class Connection;
@@ -26,19 +25,16 @@ public:
 
     // "table.column" of the column a refused statement tried to read; empty when none was.
     const QString& refusedColumn() const { return refusedColumn_; }
-    bool timedOut() const { return timedOut_; }
+    bool timedOut() const;
 
 private:
-    static int authorize(void* self, int action, const char* table, const char* column,
-                         const char* database, const char* trigger);
-    static int checkTime(void* self);
-    bool unreadable(const char* table, const char* column) const;
+    bool refuse(std::string_view table, std::string_view column);
+    bool unreadable(std::string_view table, std::string_view column) const;
 
-    sqlite3* db_;
+    const db::Connection& connection_;
     const Limits& limits_;
     std::chrono::steady_clock::time_point deadline_;
     QString refusedColumn_;
-    bool timedOut_ = false;
 };
 
 } // namespace vtr::report

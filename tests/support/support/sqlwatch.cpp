@@ -1,29 +1,17 @@
 #include "support/sqlwatch.h"
 
-#include <sqlite3.h>
-
 namespace vtr::test {
-
-namespace {
-
-int record(unsigned int, void* context, void*, void* text)
-{
-    if (text != nullptr)
-        static_cast<std::set<std::string>*>(context)->insert(static_cast<const char*>(text));
-    return 0;
-}
-
-} // namespace
 
 SqlRecorder::SqlRecorder(const db::Connection& connection) : connection_(connection)
 {
-    sqlite3_trace_v2(connection_.handle(), SQLITE_TRACE_STMT, record, &statements_);
+    connection_.setStatementTrace(
+        [this](std::string_view sql) { statements_.insert(std::string(sql)); });
 }
 
 SqlRecorder::~SqlRecorder()
 {
     if (connection_.isOpen())
-        sqlite3_trace_v2(connection_.handle(), 0, nullptr, nullptr);
+        connection_.setStatementTrace({});
 }
 
 std::set<std::string> schemaOf(const db::Connection& connection)
