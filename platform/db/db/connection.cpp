@@ -3,6 +3,7 @@
 #include "db/engine.h"
 #include "db/filedescriptor.h"
 #include "db/filemode.h"
+#include "db/pgengine.h"
 #include "db/sqliteengine.h"
 
 #include <fcntl.h>
@@ -134,9 +135,9 @@ Row Statement::row() const
 
 Connection::Connection() = default;
 
-Connection::Connection(std::unique_ptr<detail::ConnectionEngine> engine, std::filesystem::path path,
+Connection::Connection(std::unique_ptr<detail::ConnectionEngine> engine, Location location,
                        OpenMode mode)
-    : engine_(std::move(engine)), path_(std::move(path)), mode_(mode)
+    : engine_(std::move(engine)), location_(std::move(location)), mode_(mode)
 {
 }
 
@@ -147,7 +148,7 @@ Connection& Connection::operator=(Connection&& other) noexcept
     if (this != &other) {
         close();
         engine_ = std::move(other.engine_);
-        path_ = std::move(other.path_);
+        location_ = std::move(other.location_);
         mode_ = other.mode_;
         tableColumns_ = std::move(other.tableColumns_);
         trace_ = std::move(other.trace_);
@@ -165,7 +166,7 @@ void Connection::close() noexcept
 
 void Connection::verify() const
 {
-    const std::string where = path_.string();
+    const std::string where = location_.describe();
     if (schemaMarker() != kSchemaMarker)
         throw Error(ErrorKind::NotVantrel, where + " is a database, but not a Vantrel database");
     const int version = schemaVersion();
@@ -202,6 +203,20 @@ Connection Connection::open(const std::filesystem::path& file, const std::string
         connection.executeScript("PRAGMA journal_mode = DELETE");
     }
     return connection;
+}
+
+Connection Connection::open(const Location& location, const std::string& key, OpenMode mode)
+{
+    if (!location.isServer())
+        return open(location.file(), key, mode);
+    Connection connection(std::make_unique<detail::PgConnection>(location, mode), location, mode);
+    connection.verify();
+    return connection;
+}
+
+Engine Connection::engine() const
+{
+    return location_.isServer() ? Engine::Server : Engine::File;
 }
 
 Connection Connection::create(const std::filesystem::path& file, const std::string& key)
@@ -287,8 +302,9 @@ int Connection::schemaVersion() const
     int version = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), version);
     if (error != std::errc() || end != text.data() + text.size() || version < 2)
-        throw Error(ErrorKind::Damaged, path_.string() + " is damaged: its schema version \"" +
-                                            text + "\" is not one these programs wrote");
+        throw Error(ErrorKind::Damaged, location_.describe() +
+                                            " is damaged: its schema version \"" + text +
+                                            "\" is not one these programs wrote");
     return version;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "db/dialect.h"
 #include "db/error.h"
+#include "db/location.h"
 #include "db/value.h"
 
 #include <chrono>
@@ -81,6 +83,11 @@ public:
     // is not newer than this build knows, with a read.
     static Connection open(const std::filesystem::path& file, const std::string& key,
                            OpenMode mode = OpenMode::ReadWrite);
+    // Opens the file, or the server's database, that line 1 of the ini names. A server
+    // database that is empty, or not ours, is refused as a foreign file is; the key is the
+    // file's only.
+    static Connection open(const Location& location, const std::string& key,
+                           OpenMode mode = OpenMode::ReadWrite);
     // Creates a new keyed file; it must not exist yet. The caller gives it its schema.
     static Connection create(const std::filesystem::path& file, const std::string& key);
 
@@ -93,7 +100,10 @@ public:
 
     bool isOpen() const { return engine_ != nullptr; }
     bool isReadOnly() const { return mode_ == OpenMode::ReadOnly; }
-    const std::filesystem::path& path() const { return path_; }
+    // The file's path; empty on a server.
+    const std::filesystem::path& path() const { return location_.file(); }
+    const Location& location() const { return location_; }
+    Engine engine() const;
 
     Statement prepare(std::string_view sql) const;
     // Runs one statement and returns the number of rows it changed.
@@ -131,12 +141,11 @@ public:
 
 private:
     friend class Transaction;
-    Connection(std::unique_ptr<detail::ConnectionEngine> engine, std::filesystem::path path,
-               OpenMode mode);
+    Connection(std::unique_ptr<detail::ConnectionEngine> engine, Location location, OpenMode mode);
     void verify() const;
 
     std::unique_ptr<detail::ConnectionEngine> engine_;
-    std::filesystem::path path_;
+    Location location_;
     OpenMode mode_ = OpenMode::ReadWrite;
     // Read once: a program's schema does not change under it.
     mutable std::map<std::string, std::vector<std::string>> tableColumns_;

@@ -26,6 +26,7 @@ enum class ErrorKind {
     NoCurrentRow,   // a field was read with no current row
     NoKey,          // the database key setting is missing
     NoCipher,       // the engine linked is not SQLCipher
+    Lost,           // the connection to the server dropped; an open transaction went with it
     Other
 };
 

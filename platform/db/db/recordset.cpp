@@ -39,9 +39,8 @@ struct Recordset::Shared
 {
     const Connection* connection = nullptr;
     std::string table;
-    std::string columnsText;
-    std::string tail;   // WHERE / ORDER BY part, as given
     std::string filter; // the condition of its WHERE, or empty
+    std::string order;  // what follows ORDER BY, or empty
     Params params;
     std::vector<std::string> columns;
     // Lower-cased names: windows look columns up by name on every move.
@@ -55,7 +54,9 @@ struct Recordset::Shared
 
     void takeKeys()
     {
-        Statement statement = connection->prepare("SELECT rowid FROM " + table + tail);
+        Statement statement = connection->prepare("SELECT rowid FROM " + table +
+                                                  (filter.empty() ? "" : " WHERE " + filter) +
+                                                  (order.empty() ? "" : " ORDER BY " + order));
         statement.bindAll(params);
         keys.clear();
         while (statement.step())
@@ -65,13 +66,17 @@ struct Recordset::Shared
 
     // The record set's own rows whose column equals the value last bound, letter case aside
     // for every letter; the record set's parameters come first.
-    Statement& findStatement(std::string_view column, bool null)
+    Statement& findStatement(std::string_view column, const Value& value)
     {
-        const std::string key = lowered(column) + (null ? " null" : "");
+        const std::string key =
+            lowered(column) + (value.isNull() ? " null" : (value.isText() ? " text" : ""));
         auto found = findStatements.find(key);
         if (found != findStatements.end())
             return found->second;
-        const std::string test = null ? " IS NULL" : " = ? COLLATE vtr_nocase";
+        // A number is no text: the server refuses a collation on it.
+        const std::string test = value.isNull()   ? " IS NULL"
+                                 : value.isText() ? " = ? COLLATE vtr_nocase"
+                                                  : " = ?";
         const std::string where = filter.empty() ? "" : "(" + filter + ") AND ";
         return findStatements
             .emplace(key, connection->prepare("SELECT rowid FROM " + table + " WHERE " + where +
@@ -93,25 +98,29 @@ struct Recordset::Shared
 
 namespace {
 
-struct ParsedSelect
+std::string trimmed(std::string_view text)
 {
-    std::string columns;
-    std::string table;
-    std::string tail;
-    std::string filter;
-};
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return first == std::string_view::npos ? std::string()
+                                           : std::string(text.substr(first, last - first + 1));
+}
 
-// The condition of a tail's WHERE, without its ORDER BY.
-std::string filterOf(const std::string& tail)
+// The condition of a tail's WHERE and what follows its ORDER BY; the tail starts with a blank.
+std::pair<std::string, std::string> filterAndOrderOf(std::string_view tail)
 {
     const std::string lower = lowered(tail);
     const std::size_t where = lower.find("where ");
-    if (where == std::string::npos)
-        return {};
-    const std::size_t order = lower.rfind(" order ");
-    const std::size_t start = where + 6;
-    return tail.substr(start, order == std::string::npos || order < start ? std::string::npos
-                                                                          : order - start);
+    std::size_t order = lower.rfind(" order ");
+    if (where != std::string::npos && order != std::string::npos && order < where)
+        order = std::string::npos;
+    const std::size_t by = order == std::string::npos ? order : lower.find("by", order + 7);
+    const std::string filter =
+        where == std::string::npos
+            ? std::string()
+            : trimmed(tail.substr(where + 6, order == std::string::npos ? std::string::npos
+                                                                        : order - where - 6));
+    return {filter, by == std::string::npos ? std::string() : trimmed(tail.substr(by + 2))};
 }
 
 bool isNameChar(char ch)
@@ -119,8 +128,8 @@ bool isNameChar(char ch)
     return std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_' || ch == '"';
 }
 
-// Splits "SELECT <columns> FROM <table> [WHERE ...] [ORDER BY ...]" into its three parts.
-ParsedSelect parseSelect(std::string_view sql)
+// Reads "SELECT <columns> FROM <table> [WHERE ...] [ORDER BY ...]" into its parts.
+RecordsetQuery parseSelect(std::string_view sql, Params params)
 {
     const auto refuse = [&] {
         return Error(ErrorKind::Other,
@@ -148,8 +157,26 @@ ParsedSelect parseSelect(std::string_view sql)
          (lowerTail.compare(word, 6, "where ") == 0 || lowerTail.compare(word, 5, "order") == 0));
     if (tableEnd == tableStart || !tailOk)
         throw refuse();
-    return {std::string(sql.substr(select + 7, from - select - 7)),
-            std::string(sql.substr(tableStart, tableEnd - tableStart)), tail, filterOf(tail)};
+    const std::string columns = trimmed(sql.substr(select + 7, from - select - 7));
+    auto [filter, order] = filterAndOrderOf(tail);
+    return {std::string(sql.substr(tableStart, tableEnd - tableStart)),
+            columns == "*" ? std::vector<std::string>() : std::vector<std::string>{columns},
+            std::move(filter), std::move(order), std::move(params)};
+}
+
+// The select list: the table's own columns for none, so that the server's row identity
+// stays out of it as the file's does.
+std::string selectList(const Connection& connection, const RecordsetQuery& query)
+{
+    std::string out;
+    if (query.columns.empty()) {
+        for (const std::string& column : connection.tableColumns(query.table))
+            out += (out.empty() ? "" : ", ") + quoteName(column);
+        return out;
+    }
+    for (const std::string& column : query.columns)
+        out += (out.empty() ? "" : ", ") + column;
+    return out;
 }
 
 } // namespace
@@ -161,16 +188,19 @@ Recordset::~Recordset() = default;
 
 Recordset Recordset::open(const Connection& connection, std::string_view sql, Params params)
 {
-    const ParsedSelect parsed = parseSelect(sql);
+    return open(connection, parseSelect(sql, std::move(params)));
+}
+
+Recordset Recordset::open(const Connection& connection, RecordsetQuery query)
+{
     auto shared = std::make_shared<Shared>();
     shared->connection = &connection;
-    shared->table = parsed.table;
-    shared->columnsText = parsed.columns;
-    shared->tail = parsed.tail;
-    shared->filter = parsed.filter;
-    shared->params = std::move(params);
-    shared->fetchStatement.emplace(connection.prepare("SELECT " + parsed.columns + " FROM " +
-                                                      parsed.table + " WHERE rowid = ?"));
+    shared->fetchStatement.emplace(connection.prepare("SELECT " + selectList(connection, query) +
+                                                      " FROM " + query.table + " WHERE rowid = ?"));
+    shared->table = std::move(query.table);
+    shared->filter = std::move(query.filter);
+    shared->order = std::move(query.order);
+    shared->params = std::move(query.params);
     for (int i = 0; i < shared->fetchStatement->columnCount(); ++i) {
         shared->columns.push_back(shared->fetchStatement->columnName(i));
         shared->indexOfColumn.emplace(lowered(shared->columns.back()), i);
@@ -274,7 +304,7 @@ bool Recordset::isDeleted() const
 
 bool Recordset::find(std::string_view column, const Value& value)
 {
-    Statement& statement = shared_->findStatement(column, value.isNull());
+    Statement& statement = shared_->findStatement(column, value);
     const ResetAfterUse reset(statement);
     statement.bindAll(shared_->params);
     if (!value.isNull())
@@ -401,11 +431,17 @@ void Recordset::insertRow()
         marks += marks.empty() ? "?" : ", ?";
         params.push_back(buffer_[i]);
     }
+    const Connection& connection = *shared_->connection;
     const std::string sql =
         names.empty() ? "INSERT INTO " + shared_->table + " DEFAULT VALUES"
                       : "INSERT INTO " + shared_->table + " (" + names + ") VALUES (" + marks + ")";
-    shared_->connection->execute(sql, params);
-    shared_->keys.push_back(shared_->connection->lastInsertRowid());
+    // The file has no RETURNING; the server's row identity is a column of its own.
+    if (connection.engine() == Engine::Server) {
+        shared_->keys.push_back(connection.scalar(sql + " RETURNING rowid", params).toInt());
+    } else {
+        connection.execute(sql, params);
+        shared_->keys.push_back(connection.lastInsertRowid());
+    }
     index_ = recordCount() - 1;
 }
 
@@ -426,9 +462,14 @@ void Recordset::updateRow()
     if (assignments.empty())
         return;
     params.push_back(shared_->keys[static_cast<std::size_t>(index_)]);
-    // Binary comparison: a change of letter case by another station counts as a change.
+    // Binary comparison: a change of letter case by another station counts as a change. The
+    // server compares every column as the text it was fetched as, so one form fits them all.
+    const bool server = shared_->connection->engine() == Engine::Server;
     for (std::size_t i = 0; i < original.size(); ++i) {
-        unchanged += " AND " + quoteName(shared_->columns[i]) + " IS ? COLLATE BINARY";
+        const std::string name = quoteName(shared_->columns[i]);
+        unchanged += server ? " AND (CAST(" + name +
+                                  " AS text) COLLATE \"C\") IS NOT DISTINCT FROM CAST(? AS text)"
+                            : " AND " + name + " IS ? COLLATE BINARY";
         params.push_back(original[i]);
     }
     const int changed = shared_->connection->execute(

@@ -18,6 +18,18 @@ struct FieldChange
     Value after;
 };
 
+// The rows a record set is opened on: `columns` of `table` (all of the table's own, in their
+// order, when empty), WHERE `filter` ORDER BY `order` (either may be empty), with `params`
+// bound to the filter's parameters.
+struct RecordsetQuery
+{
+    std::string table;
+    std::vector<std::string> columns;
+    std::string filter;
+    std::string order;
+    Params params;
+};
+
 // A keyset cursor over one single-table SELECT: the row ids and their order are taken at
 // open (and requery), and a row's values are fetched afresh whenever it becomes current.
 // Changes are written by setting fields and calling update(); an update names the row's
@@ -31,6 +43,7 @@ public:
 
     enum class EditMode { None, Editing, Adding };
 
+    static Recordset open(const Connection& connection, RecordsetQuery query);
     // `sql` is "SELECT <columns> FROM <table> [WHERE ...] [ORDER BY ...]" with bound parameters.
     static Recordset open(const Connection& connection, std::string_view sql, Params params = {});
 

@@ -1,0 +1,620 @@
+#include "db/pgengine.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <utility>
+
+namespace vtr::db::detail {
+
+namespace {
+
+// Type OIDs of the server's built-in types, as the catalog fixes them.
+constexpr Oid kBool = 16;
+constexpr Oid kInt8 = 20;
+constexpr Oid kInt2 = 21;
+constexpr Oid kInt4 = 23;
+constexpr Oid kOid = 26;
+constexpr Oid kFloat4 = 700;
+constexpr Oid kFloat8 = 701;
+constexpr Oid kNumeric = 1700;
+
+// The lock that an exclusive transaction takes alone and every other takes shared: the file
+// keeps readers and writers out of an exclusive transaction, and so does this.
+constexpr std::int64_t kExclusiveLock = Connection::kSchemaMarker;
+
+struct ResultDeleter
+{
+    void operator()(PGresult* result) const noexcept { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+std::string trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+bool isLost(std::string_view state)
+{
+    return state.starts_with("08") || state == "57P01" || state == "57P02" || state == "57P03";
+}
+
+ErrorKind kindOf(std::string_view state)
+{
+    if (state.starts_with("23"))
+        return ErrorKind::Constraint;
+    if (state == "40001" || state == "40P01" || state == "55P03")
+        return ErrorKind::Busy;
+    if (state == "25006")
+        return ErrorKind::ReadOnly;
+    if (state.starts_with("28"))
+        return ErrorKind::CannotOpen;
+    if (state == "53100")
+        return ErrorKind::Full;
+    return ErrorKind::Other;
+}
+
+std::string plainText(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::Constraint:
+        return "the values break a rule of the database";
+    case ErrorKind::Busy:
+        return "the database is busy at another workstation; please try again";
+    case ErrorKind::ReadOnly:
+        return "the database cannot be written on this connection";
+    case ErrorKind::Full:
+        return "there is no space left for the database on its server";
+    case ErrorKind::CannotOpen:
+        return "the database server refused this connection";
+    default:
+        return "the database refused the command";
+    }
+}
+
+const char* const kLostText =
+    "The connection to the database server was lost; the change was not saved.";
+
+// `?` and `:name` outside literals, quoted names and comments become `$n`; a name used twice
+// is one parameter.
+struct Translated
+{
+    std::string sql;
+    std::vector<std::string> names; // per parameter: ":name", or empty for `?`
+};
+
+bool isNameStart(char ch)
+{
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_';
+}
+
+bool isNameChar(char ch)
+{
+    return isNameStart(ch) || (ch >= '0' && ch <= '9');
+}
+
+// Copies from `i` through the closing `quote` (doubled quotes stay inside).
+std::size_t copyQuoted(std::string_view sql, std::size_t i, std::string& out)
+{
+    const char quote = sql[i];
+    out += sql[i++];
+    while (i < sql.size()) {
+        out += sql[i];
+        if (sql[i++] != quote)
+            continue;
+        if (i < sql.size() && sql[i] == quote)
+            out += sql[i++];
+        else
+            break;
+    }
+    return i;
+}
+
+Translated translate(std::string_view sql)
+{
+    Translated out;
+    const auto number = [&](std::string name) {
+        if (!name.empty()) {
+            const auto found = std::find(out.names.begin(), out.names.end(), name);
+            if (found != out.names.end())
+                return found - out.names.begin() + 1;
+        }
+        out.names.push_back(std::move(name));
+        return static_cast<std::ptrdiff_t>(out.names.size());
+    };
+    std::size_t i = 0;
+    while (i < sql.size()) {
+        const char ch = sql[i];
+        const char next = i + 1 < sql.size() ? sql[i + 1] : '\0';
+        if (ch == '\'' || ch == '"') {
+            i = copyQuoted(sql, i, out.sql);
+        } else if (ch == '-' && next == '-') {
+            const std::size_t end = std::min(sql.find('\n', i), sql.size());
+            out.sql.append(sql.substr(i, end - i));
+            i = end;
+        } else if (ch == '/' && next == '*') {
+            const std::size_t close = sql.find("*/", i + 2);
+            const std::size_t end = close == std::string_view::npos ? sql.size() : close + 2;
+            out.sql.append(sql.substr(i, end - i));
+            i = end;
+        } else if (ch == '?') {
+            out.sql += "$" + std::to_string(number({}));
+            ++i;
+        } else if (ch == ':' && next == ':') {
+            out.sql += "::"; // a cast, not a parameter
+            i += 2;
+        } else if (ch == ':' && isNameStart(next)) {
+            std::size_t end = i + 1;
+            while (end < sql.size() && isNameChar(sql[end]))
+                ++end;
+            out.sql += "$" + std::to_string(number(std::string(sql.substr(i, end - i))));
+            i = end;
+        } else {
+            out.sql += ch;
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> textOf(const Value& value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    if (value.isReal()) {
+        // Shortest text that reads back as the same double, whatever the locale.
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value.toReal()).ptr;
+        return std::string(buffer, end);
+    }
+    return value.toText();
+}
+
+Value valueOf(const PGresult* result, int row, int column)
+{
+    if (PQgetisnull(result, row, column) != 0)
+        return Value();
+    const char* text = PQgetvalue(result, row, column);
+    const std::string_view view(text, static_cast<std::size_t>(PQgetlength(result, row, column)));
+    switch (PQftype(result, column)) {
+    case kBool:
+        return Value(std::int64_t{view == "t" ? 1 : 0});
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid: {
+        std::int64_t number = 0;
+        std::from_chars(view.data(), view.data() + view.size(), number);
+        return Value(number);
+    }
+    case kFloat4:
+    case kFloat8:
+    case kNumeric: {
+        double number = 0;
+        std::from_chars(view.data(), view.data() + view.size(), number);
+        return Value(number);
+    }
+    default:
+        // Timestamps come as 'YYYY-MM-DD HH:MM:SS' under the ISO DateStyle every session sets.
+        return Value(std::string(view));
+    }
+}
+
+} // namespace
+
+struct PgSession
+{
+    PGconn* conn = nullptr;
+    Location location;
+    OpenMode mode = OpenMode::ReadWrite;
+    // Counts reconnections: a statement prepared before the last one prepares again.
+    std::uint64_t generation = 0;
+    std::uint64_t statementsMade = 0;
+    int changes = 0;
+    // Set when the connection dropped inside a transaction: until the caller rolls back, the
+    // transaction is gone and nothing may run as if it were still open.
+    bool transactionLost = false;
+    // Prepared statements released while a failed transaction refused to forget them.
+    std::vector<std::string> released;
+
+    ~PgSession() { PQfinish(conn); }
+
+    void configure()
+    {
+        PQsetClientEncoding(conn, "UTF8");
+        // lock_timeout stands in for the file's busy timeout: a row lock held longer than
+        // that by another station is "busy", not a wait without end.
+        std::string setup = "SET DateStyle = ISO; SET lock_timeout = '" +
+                            std::to_string(Connection::kBusyTimeoutMs) + "ms'";
+        if (mode == OpenMode::ReadOnly)
+            setup += "; SET default_transaction_read_only = on";
+        checked(PQexec(conn, setup.c_str()), "Cannot set up the session");
+    }
+
+    // Before every operation: a connection lost earlier is reset once; a transaction it held
+    // stays gone until the caller rolls back.
+    void ensureUsable()
+    {
+        if (transactionLost)
+            throw Error(ErrorKind::Lost, kLostText);
+        if (PQstatus(conn) == CONNECTION_OK)
+            return;
+        PQreset(conn);
+        ++generation;
+        released.clear();
+        if (PQstatus(conn) != CONNECTION_OK)
+            throw Error(ErrorKind::Lost, kLostText, 0, 0, trimmed(PQerrorMessage(conn)));
+        configure();
+    }
+
+    Result checked(PGresult* raw, const std::string& context)
+    {
+        Result result(raw);
+        const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            return result;
+        const char* field = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+        const std::string state = field != nullptr ? field : "";
+        const std::string detail =
+            context + ": " +
+            trimmed(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn)) +
+            (state.empty() ? "" : " [" + state + "]");
+        if (PQstatus(conn) != CONNECTION_OK || isLost(state)) {
+            transactionLost = transactionLost || inTransaction;
+            inTransaction = false;
+            throw Error(ErrorKind::Lost, kLostText, 0, 0, detail);
+        }
+        const ErrorKind kind = kindOf(state);
+        throw Error(kind, plainText(kind), 0, 0, detail);
+    }
+
+    // The server keeps a prepared statement for the session: those whose Statement went are
+    // forgotten in batches, to spare a round trip each, and never while a failed transaction
+    // refuses every command until it is rolled back.
+    void release(const std::string& name)
+    {
+        constexpr std::size_t kBatch = 32;
+        released.push_back(name);
+        if (released.size() < kBatch || PQstatus(conn) != CONNECTION_OK ||
+            PQtransactionStatus(conn) == PQTRANS_INERROR)
+            return;
+        std::string sql;
+        for (const std::string& each : released)
+            sql += "DEALLOCATE " + each + ";";
+        released.clear();
+        PQclear(PQexec(conn, sql.c_str()));
+    }
+
+    Result exec(std::string_view sql)
+    {
+        ensureUsable();
+        return checked(PQexec(conn, std::string(sql).c_str()),
+                       "\"" + std::string(sql) + "\" failed");
+    }
+
+    void noteChanges(const PGresult* result)
+    {
+        const std::string_view status = PQcmdStatus(const_cast<PGresult*>(result));
+        // As on the file, only writes count; a read leaves the last write's figure.
+        if (status.starts_with("INSERT") || status.starts_with("UPDATE") ||
+            status.starts_with("DELETE")) {
+            const std::string_view tuples = PQcmdTuples(const_cast<PGresult*>(result));
+            changes = 0;
+            std::from_chars(tuples.data(), tuples.data() + tuples.size(), changes);
+        }
+    }
+
+    bool inTransaction = false;
+};
+
+namespace {
+
+class PgStatement final : public StatementEngine
+{
+public:
+    PgStatement(std::shared_ptr<PgSession> session, std::string_view sql)
+        : session_(std::move(session)), original_(sql), translated_(translate(sql)),
+          values_(translated_.names.size())
+    {
+        prepareOnServer();
+    }
+
+    ~PgStatement() override
+    {
+        if (session_->generation == generation_)
+            session_->release(name_);
+    }
+    PgStatement(const PgStatement&) = delete;
+    PgStatement& operator=(const PgStatement&) = delete;
+
+    void bind(int index, const Value& value) override
+    {
+        if (index < 1 || index > parameterCount())
+            throw Error(ErrorKind::Other, "Cannot bind parameter " + std::to_string(index) +
+                                              " of \"" + original_ + "\"");
+        values_[static_cast<std::size_t>(index - 1)] = textOf(value);
+    }
+
+    int parameterIndex(std::string_view name) const override
+    {
+        const auto found = std::find(translated_.names.begin(), translated_.names.end(), name);
+        return found == translated_.names.end()
+                   ? 0
+                   : static_cast<int>(found - translated_.names.begin()) + 1;
+    }
+
+    bool step() override
+    {
+        if (!result_)
+            run();
+        return ++row_ < PQntuples(result_.get());
+    }
+
+    void reset() override
+    {
+        result_.reset();
+        row_ = -1;
+        std::fill(values_.begin(), values_.end(), std::nullopt);
+    }
+
+    int parameterCount() const override { return static_cast<int>(values_.size()); }
+    int columnCount() const override { return static_cast<int>(columns().size()); }
+
+    std::string columnName(int index) const override
+    {
+        return columns().at(static_cast<std::size_t>(index));
+    }
+
+    Value column(int index) const override
+    {
+        if (!result_ || row_ < 0 || row_ >= PQntuples(result_.get()))
+            return Value();
+        return valueOf(result_.get(), row_, index);
+    }
+
+    // Refuses the statement when a column of its result is one the rules keep from reading.
+    // Only columns read as they are can be told: an expression over one is not.
+    void checkReads(const ReadRules& rules) const
+    {
+        const Result description =
+            session_->checked(PQdescribePrepared(session_->conn, name_.c_str()),
+                              "Cannot describe \"" + original_ + "\"");
+        for (int i = 0; i < PQnfields(description.get()); ++i) {
+            const Oid table = PQftable(description.get(), i);
+            const int column = PQftablecol(description.get(), i);
+            if (table == InvalidOid || column == 0)
+                continue;
+            PgStatement source(session_, "SELECT c.relname, a.attname FROM pg_catalog.pg_class c "
+                                         "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+                                         "WHERE c.oid = ? AND a.attnum = ?");
+            source.bind(1, std::int64_t{table});
+            source.bind(2, column);
+            if (source.step() &&
+                rules.refuses(source.column(0).toText(), source.column(1).toText()))
+                throw Error(ErrorKind::Other, "the database refused the command", 0, 0,
+                            "\"" + original_ + "\" reads a column it may not");
+        }
+    }
+
+private:
+    void prepareOnServer()
+    {
+        session_->ensureUsable();
+        generation_ = session_->generation;
+        name_ = "vtr_" + std::to_string(++session_->statementsMade);
+        const std::string context = "Cannot prepare \"" + original_ + "\"";
+        session_->checked(
+            PQprepare(session_->conn, name_.c_str(), translated_.sql.c_str(), 0, nullptr), context);
+        columns_.reset();
+    }
+
+    // Asked of the server only when wanted before the first run: most statements never ask.
+    const std::vector<std::string>& columns() const
+    {
+        if (!columns_) {
+            const Result description =
+                result_ ? Result()
+                        : session_->checked(PQdescribePrepared(session_->conn, name_.c_str()),
+                                            "Cannot describe \"" + original_ + "\"");
+            const PGresult* source = result_ ? result_.get() : description.get();
+            columns_.emplace();
+            for (int i = 0; i < PQnfields(source); ++i)
+                columns_->emplace_back(PQfname(source, i));
+        }
+        return *columns_;
+    }
+
+    void run()
+    {
+        session_->ensureUsable();
+        // The server forgot its prepared statements when the connection was made again.
+        if (generation_ != session_->generation)
+            prepareOnServer();
+        std::vector<const char*> texts;
+        for (const auto& value : values_)
+            texts.push_back(value ? value->c_str() : nullptr);
+        result_ = session_->checked(PQexecPrepared(session_->conn, name_.c_str(),
+                                                   static_cast<int>(texts.size()), texts.data(),
+                                                   nullptr, nullptr, 0),
+                                    "\"" + original_ + "\" failed");
+        session_->noteChanges(result_.get());
+        row_ = -1;
+    }
+
+    std::shared_ptr<PgSession> session_;
+    std::string original_;
+    Translated translated_;
+    std::string name_;
+    std::uint64_t generation_ = 0;
+    std::vector<std::optional<std::string>> values_;
+    mutable std::optional<std::vector<std::string>> columns_;
+    Result result_;
+    int row_ = -1;
+};
+
+} // namespace
+
+PgConnection::PgConnection(const Location& location, OpenMode mode)
+    : session_(std::make_shared<PgSession>())
+{
+    session_->location = location;
+    session_->mode = mode;
+    const std::string& uri = location.uri();
+    const std::string conninfo =
+        uri + (uri.find('?') == std::string::npos ? "?" : "&") + "fallback_application_name=vtr";
+    session_->conn = PQconnectdb(conninfo.c_str());
+    if (PQstatus(session_->conn) != CONNECTION_OK)
+        throw Error(ErrorKind::CannotOpen,
+                    location.describe() + " cannot be opened: the server cannot be reached or "
+                                          "refused the connection",
+                    0, 0, trimmed(PQerrorMessage(session_->conn)));
+    session_->configure();
+}
+
+PgConnection::~PgConnection() = default;
+
+Value PgConnection::scalar(std::string_view sql, const Params& params)
+{
+    PgStatement statement(session_, sql);
+    for (std::size_t i = 0; i < params.size(); ++i)
+        statement.bind(static_cast<int>(i) + 1, params[i]);
+    return statement.step() ? statement.column(0) : Value();
+}
+
+std::unique_ptr<StatementEngine> PgConnection::prepare(std::string_view sql)
+{
+    auto statement = std::make_unique<PgStatement>(session_, sql);
+    if (rules_)
+        statement->checkReads(*rules_);
+    return statement;
+}
+
+void PgConnection::executeScript(std::string_view sql)
+{
+    session_->noteChanges(session_->exec(sql).get());
+}
+
+int PgConnection::changes() const
+{
+    return session_->changes;
+}
+
+std::int64_t PgConnection::lastInsertRowid()
+{
+    return scalar("SELECT lastval()").toInt();
+}
+
+bool PgConnection::inTransaction() const
+{
+    if (session_->transactionLost)
+        return true;
+    const PGTransactionStatusType status = PQtransactionStatus(session_->conn);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
+
+void PgConnection::begin(Transaction::Kind kind)
+{
+    // READ COMMITTED throughout. What the file's immediate transaction gives a writer (no one
+    // else changes what it read before it writes) the callers get from row locks: a
+    // conditional UPDATE, or SELECT ... FOR UPDATE, each argued where it is made.
+    const std::string lock = kind == Transaction::Kind::Exclusive ? "pg_advisory_xact_lock"
+                                                                  : "pg_advisory_xact_lock_shared";
+    session_->exec("BEGIN; SELECT " + lock + "(" + std::to_string(kExclusiveLock) + ")");
+    session_->inTransaction = true;
+}
+
+void PgConnection::commit()
+{
+    session_->exec("COMMIT");
+    session_->inTransaction = false;
+}
+
+void PgConnection::rollback()
+{
+    session_->inTransaction = false;
+    // The server ended a transaction it lost with the connection: nothing is left to undo.
+    if (std::exchange(session_->transactionLost, false) ||
+        PQstatus(session_->conn) != CONNECTION_OK)
+        return;
+    session_->exec("ROLLBACK");
+}
+
+int PgConnection::schemaMarker()
+{
+    if (!hasTable("settings"))
+        return 0;
+    return static_cast<int>(
+        scalar("SELECT value FROM settings WHERE name = 'schemamarker'").toInt());
+}
+
+void PgConnection::setSchemaMarker(int marker)
+{
+    const std::string text = std::to_string(marker);
+    PgStatement update(session_, "UPDATE settings SET value = ? WHERE name = 'schemamarker'");
+    update.bind(1, text);
+    update.step();
+    if (session_->changes == 0) {
+        PgStatement insert(session_,
+                           "INSERT INTO settings (name, value) VALUES ('schemamarker', ?)");
+        insert.bind(1, text);
+        insert.step();
+    }
+}
+
+bool PgConnection::hasTable(std::string_view table)
+{
+    return scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+                  "current_schema() AND table_name = lower(?)",
+                  {std::string(table)})
+               .toInt() != 0;
+}
+
+std::vector<std::string> PgConnection::tableColumns(std::string_view table)
+{
+    PgStatement statement(session_, "SELECT column_name FROM information_schema.columns WHERE "
+                                    "table_schema = current_schema() AND table_name = lower(?) AND "
+                                    "column_name <> 'rowid' ORDER BY ordinal_position");
+    statement.bind(1, std::string(table));
+    std::vector<std::string> columns;
+    while (statement.step())
+        columns.push_back(statement.column(0).toText());
+    return columns;
+}
+
+void PgConnection::verifyPages(const std::string& /*key*/)
+{
+    // The server checks its own pages as it reads them; there is no file here to go through.
+}
+
+void PgConnection::guardReads(const ReadRules& rules)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        rules.deadline - std::chrono::steady_clock::now());
+    const std::string timeout =
+        "SET LOCAL statement_timeout = " + std::to_string(std::max<std::int64_t>(left.count(), 1));
+    // Inside the caller's transaction a savepoint keeps the read-only setting to the guard and
+    // lets a refused read leave that transaction usable.
+    rules_ = rules;
+    guardBegan_ = !inTransaction();
+    session_->exec(
+        guardBegan_ ? "BEGIN READ ONLY; " + timeout
+                    : "SAVEPOINT vtr_read_guard; SET LOCAL transaction_read_only = on; " + timeout);
+}
+
+void PgConnection::unguardReads() noexcept
+{
+    rules_.reset();
+    try {
+        session_->exec(guardBegan_ ? "ROLLBACK"
+                                   : "ROLLBACK TO SAVEPOINT vtr_read_guard; RELEASE SAVEPOINT "
+                                     "vtr_read_guard");
+    } catch (const Error&) {
+        // A lost connection took the guard's transaction with it.
+    }
+}
+
+} // namespace vtr::db::detail

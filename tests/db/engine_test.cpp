@@ -1,0 +1,230 @@
+// The database layer's behaviour that windows and tools rely on, run alike on the file and on
+// a server database.
+
+#include "db/recordset.h"
+#include "enginedatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vtr;
+using db::ErrorKind;
+using db::Recordset;
+
+namespace {
+
+class Engine : public test::EachEngine
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* login : {"ann", "bob", "cat"})
+            connection.execute("INSERT INTO people (login, name) VALUES (?, ?)",
+                               {login, std::string("Name ") + login});
+    }
+
+    test::EngineDatabase database{GetParam()};
+    db::Connection connection = database.open();
+};
+
+ErrorKind kindOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const db::Error& e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << "no error";
+    return ErrorKind::Other;
+}
+
+} // namespace
+
+TEST_P(Engine, ReusedStatementCountsItsChangesAndReadsDoNot)
+{
+    EXPECT_EQ(connection.engine(), GetParam());
+    db::Statement insert =
+        connection.prepare("INSERT INTO people (login, status) VALUES (:login, :status)");
+    for (const char* login : {"dan", "eve"}) {
+        insert.bind(":login", login);
+        insert.bind("status", 2);
+        EXPECT_FALSE(insert.step());
+        EXPECT_EQ(connection.changes(), 1);
+        insert.reset();
+    }
+    EXPECT_EQ(connection.execute("UPDATE people SET status = 3 WHERE status = ?", {2}), 2);
+    EXPECT_EQ(connection.scalar("SELECT count(*) FROM people").toInt(), 5);
+    EXPECT_EQ(connection.changes(), 2); // a read leaves the last write's figure
+
+    // reset() clears the bindings: an unbound parameter is null.
+    insert.bind(":login", "fay");
+    insert.reset();
+    EXPECT_EQ(kindOf([&] { insert.step(); }), ErrorKind::Constraint);
+}
+
+TEST_P(Engine, ValuesComeBackAsTheyWent)
+{
+    const std::string text = "it's \"quoted\" ? :x -- é ✓ 漢字";
+    connection.execute("INSERT INTO people (login, name, status, born) VALUES (?, ?, ?, ?)",
+                       {"values", text, std::int64_t{-2'147'483'648}, "2026-03-04 05:06:07"});
+    const db::Row row = connection
+                            .query("SELECT name, status, born, CAST(? AS double precision) "
+                                   "* 2, ?, ? FROM people WHERE login = ?",
+                                   {0.25, db::Value(), "'?'", "values"})
+                            .at(0);
+    EXPECT_EQ(row.at(0), db::Value(text));
+    EXPECT_EQ(row.at(1), db::Value(std::int64_t{-2'147'483'648}));
+    EXPECT_EQ(row.at(2), db::Value("2026-03-04 05:06:07"));
+    EXPECT_EQ(row.at(3), db::Value(0.5));
+    EXPECT_TRUE(row.at(4).isNull());
+    EXPECT_EQ(row.at(5), db::Value("'?'"));
+}
+
+TEST_P(Engine, RulesRefuseAsConstraintsAndTransactionsRollBack)
+{
+    struct Case
+    {
+        const char* name;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"a key in another letter case", "INSERT INTO people (login) VALUES ('ANN')"},
+        {"a required value left out", "INSERT INTO people (name) VALUES ('no login')"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kindOf([&] { connection.execute(c.sql); }), ErrorKind::Constraint) << c.name;
+
+    {
+        db::Transaction transaction(connection);
+        EXPECT_TRUE(connection.inTransaction());
+        connection.execute("DELETE FROM people");
+    }
+    EXPECT_FALSE(connection.inTransaction());
+    EXPECT_EQ(connection.scalar("SELECT count(*) FROM people").toInt(), 3);
+}
+
+TEST_P(Engine, RecordsetKeepsTheTablesOwnColumnsAndFindsLetterCaseAside)
+{
+    Recordset rs = Recordset::open(connection, "SELECT * FROM people ORDER BY login DESC");
+    EXPECT_EQ(rs.columnNames(), (std::vector<std::string>{"login", "name", "status", "born"}));
+    EXPECT_EQ(rs.recordCount(), 3);
+    EXPECT_EQ(rs.field("login"), db::Value("cat"));
+    EXPECT_TRUE(rs.find("name", "NAME BOB"));
+    EXPECT_EQ(rs.absolutePosition(), 2);
+    EXPECT_TRUE(rs.find("status", 0)); // a number compares as a number
+    EXPECT_EQ(rs.absolutePosition(), 2);
+
+    Recordset structured = Recordset::open(
+        connection,
+        db::RecordsetQuery{"people", {"login", "status"}, "login <> ?", "login", {"bob"}});
+    EXPECT_EQ(structured.recordCount(), 2);
+    EXPECT_EQ(structured.columnNames().size(), 2u);
+    structured.moveLast();
+    EXPECT_EQ(structured.field("login"), db::Value("cat"));
+}
+
+TEST_P(Engine, RecordsetAddsAndRefusesToOverwriteAnotherStationsChange)
+{
+    const db::Connection other = database.open();
+    Recordset rs = Recordset::open(connection, db::RecordsetQuery{"people", {}, "", "login", {}});
+    rs.addNew();
+    rs.setField("login", "dan");
+    rs.update();
+    EXPECT_EQ(rs.recordCount(), 4);
+    EXPECT_EQ(rs.absolutePosition(), 4);
+    EXPECT_EQ(rs.field("status"), db::Value(0)); // the new row as stored, default included
+
+    rs.moveFirst();
+    other.execute("UPDATE people SET name = 'NAME ANN' WHERE login = 'ann'"); // case alone
+    rs.setField("status", 1);
+    EXPECT_EQ(kindOf([&] { rs.update(); }), ErrorKind::Conflict);
+    rs.cancelUpdate();
+    rs.refresh();
+    rs.setField("status", 1);
+    rs.update();
+    EXPECT_EQ(other.scalar("SELECT status FROM people WHERE login = 'ann'"), db::Value(1));
+
+    rs.moveNext();
+    other.execute("DELETE FROM people WHERE login = 'bob'");
+    rs.setField("status", 1);
+    EXPECT_EQ(kindOf([&] { rs.update(); }), ErrorKind::Deleted);
+}
+
+TEST_P(Engine, GuardedReadsRefuseHiddenColumnsAndStopAtTheDeadline)
+{
+    using namespace std::chrono_literals;
+    const std::string slow = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
+                             "WHERE n < 1000000000) SELECT count(*) FROM r";
+    db::Transaction transaction(connection); // the caller's, as start of day's is
+    connection.execute("INSERT INTO people (login) VALUES ('dan')");
+    connection.guardReads({[](std::string_view table, std::string_view column) {
+                               return table == "people" && column == "name";
+                           },
+                           std::chrono::steady_clock::now() + 300ms});
+    EXPECT_EQ(connection.query("SELECT login FROM people").size(), 4u);
+    EXPECT_THROW(connection.query("SELECT name FROM people"), db::Error);
+    EXPECT_THROW(connection.query("SELECT * FROM people"), db::Error);
+    EXPECT_THROW(connection.scalar(slow), db::Error);
+    connection.unguardReads();
+
+    // The caller's transaction goes on as before the guard.
+    EXPECT_EQ(connection.query("SELECT name FROM people").size(), 4u);
+    connection.execute("INSERT INTO people (login) VALUES ('eve')");
+    transaction.commit();
+    EXPECT_EQ(database.open().scalar("SELECT count(*) FROM people"), db::Value(5));
+}
+
+namespace {
+
+// Each child is a separate workstation: its own process and connection.
+int raiseCounter(const test::EngineDatabase& database, int times)
+{
+    try {
+        const db::Connection connection = database.open();
+        for (int i = 0; i < times; ++i) {
+            db::Transaction transaction(connection);
+            // The UPDATE's lock holds to the commit: no other station reads the count between.
+            connection.execute("UPDATE counter SET n = n + 1");
+            const auto now = connection.scalar("SELECT n FROM counter").toInt();
+            connection.execute("INSERT INTO people (login) VALUES (?)",
+                               {"n" + std::to_string(now)});
+            transaction.commit();
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        fprintf(stderr, "child failed: %s\n", e.what());
+        return 1;
+    }
+}
+
+} // namespace
+
+TEST_P(Engine, StationsCountingAtOnceLoseNoIncrement)
+{
+    constexpr int kProcesses = 4;
+    constexpr int kIncrements = 100;
+    connection.execute("INSERT INTO counter (n) VALUES (0)");
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            _exit(raiseCounter(database, kIncrements));
+        children.push_back(pid);
+    }
+    int failures = 0;
+    for (const pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        failures += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(connection.scalar("SELECT n FROM counter").toInt(), kProcesses * kIncrements);
+    // Every number was handed out once: the unique logins took them all.
+    EXPECT_EQ(connection.scalar("SELECT count(*) FROM people").toInt(),
+              3 + kProcesses * kIncrements);
+}
+
+VTR_ON_EACH_ENGINE(Engine);
