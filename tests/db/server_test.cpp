@@ -108,6 +108,11 @@ TEST(Server, ALostConnectionSaysSoAndTheNextOperationReconnects)
     const test::EngineDatabase database(db::Engine::Server);
     const db::Connection connection = database.open();
     db::Statement count = connection.prepare("SELECT count(*) FROM people WHERE status = ?");
+    for (int run = 0; run < 2; ++run) { // a second run leaves it prepared on the server
+        count.bind(1, 0);
+        ASSERT_TRUE(count.step());
+        count.reset();
+    }
 
     cut(connection);
     const db::Error lost = errorOf([&] { connection.execute("UPDATE people SET status = 1"); });
@@ -136,4 +141,32 @@ TEST(Server, ALostConnectionSaysSoAndTheNextOperationReconnects)
     }
     EXPECT_FALSE(connection.inTransaction());
     EXPECT_EQ(connection.scalar("SELECT count(*) FROM people"), db::Value(0));
+}
+
+TEST(Server, AReusedStatementIsPreparedOnceAndForgottenAfterIt)
+{
+    const test::EngineDatabase database(db::Engine::Server);
+    const db::Connection connection = database.open();
+    const auto prepared = [&] {
+        return connection.scalar("SELECT count(*) FROM pg_prepared_statements").toInt();
+    };
+    {
+        db::Statement insert = connection.prepare("INSERT INTO people (login) VALUES (?)");
+        for (int i = 0; i < 5; ++i) {
+            insert.bind(1, "p" + std::to_string(i));
+            insert.step();
+            insert.reset();
+        }
+        EXPECT_EQ(prepared(), 1);
+    }
+    for (int i = 0; i < 100; ++i) {
+        db::Statement twice = connection.prepare("SELECT count(*) FROM people WHERE login = ?");
+        for (int run = 0; run < 2; ++run) {
+            twice.bind(1, "p1");
+            twice.step();
+            twice.reset();
+        }
+    }
+    // Forgotten in batches: a session that runs all day holds no more than one batch.
+    EXPECT_LT(prepared(), 33);
 }
