@@ -113,8 +113,14 @@ TEST_P(Engine, RecordsetKeepsTheTablesOwnColumnsAndFindsLetterCaseAside)
     EXPECT_EQ(rs.field("login"), db::Value("cat"));
     EXPECT_TRUE(rs.find("name", "NAME BOB"));
     EXPECT_EQ(rs.absolutePosition(), 2);
+    connection.execute("UPDATE people SET name = 'Ærø École' WHERE login = 'ann'");
+    EXPECT_TRUE(rs.find("name", "æRØ éCOLE")); // every letter's case, accents kept
+    EXPECT_EQ(rs.absolutePosition(), 3);
+    rs.moveFirst();
+    EXPECT_FALSE(rs.find("name", "aero ecole"));
+    rs.moveFirst();
     EXPECT_TRUE(rs.find("status", 0)); // a number compares as a number
-    EXPECT_EQ(rs.absolutePosition(), 2);
+    EXPECT_EQ(rs.absolutePosition(), 1);
 
     Recordset structured = Recordset::open(
         connection,
