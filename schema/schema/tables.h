@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/dialect.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,9 +42,10 @@ const TableDef& table(std::string_view name);
 // Every password column as (table, column): the columns no report may read.
 std::vector<std::pair<std::string, std::string>> passwordColumns();
 
-// The statements that create every table, its key and the supporting indexes.
-std::vector<std::string> createStatements();
-// Those of them that make the added tables and their indexes: what an upgrade runs.
+// The statements that create every table, its key and the supporting indexes, on an engine;
+// on a server, first the collation and the folding function the programs' SQL names.
+std::vector<std::string> createStatements(db::Engine engine = db::Engine::File);
+// The file's statements that make the added tables and their indexes: what an upgrade runs.
 std::vector<std::string> addedStatements();
 
 } // namespace vtr::schema
