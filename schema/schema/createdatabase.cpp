@@ -15,12 +15,18 @@ std::filesystem::path createdatabase(const std::filesystem::path& folder, const 
 
 void createdatabaseFile(const std::filesystem::path& file, const std::string& key)
 {
+    createdatabaseFile(file, key, writeVersionSettings);
+}
+
+void createdatabaseFile(const std::filesystem::path& file, const std::string& key,
+                        const std::function<void(const db::Connection&)>& content)
+{
     db::Connection connection = db::Connection::create(file, key);
     try {
         db::Transaction transaction(connection);
         for (const std::string& statement : createStatements())
             connection.executeScript(statement);
-        writeVersionSettings(connection);
+        content(connection);
         connection.setSchemaMarker(db::Connection::kSchemaMarker);
         transaction.commit();
     } catch (...) {

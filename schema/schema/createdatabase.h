@@ -2,7 +2,10 @@
 
 #include "db/key.h"
 
+#include "db/connection.h"
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,5 +21,9 @@ std::filesystem::path createdatabase(const std::filesystem::path& folder,
 // The same under any file name: for a database built under a name of its own and moved into
 // place when it is complete.
 void createdatabaseFile(const std::filesystem::path& file, const std::string& key);
+// The same with `content` written in place of the version settings, in the same transaction: a
+// copy brings its own.
+void createdatabaseFile(const std::filesystem::path& file, const std::string& key,
+                        const std::function<void(const db::Connection&)>& content);
 
 } // namespace vtr::schema
