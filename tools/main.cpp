@@ -8,6 +8,7 @@
 #include "deskreports/startofday.h"
 #include "lockcheck/lockcheck.h"
 #include "report/report.h"
+#include "schema/copy.h"
 #include "schema/createdatabase.h"
 #include "schema/defaults.h"
 #include "schema/history.h"
@@ -24,10 +25,12 @@
 #include <charconv>
 #include <climits>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,7 @@ int startOfDay(const Arguments& a);
 int workList(const Arguments& a);
 int lockcheck(const Arguments& a);
 int history(const Arguments& a);
+int copy(const Arguments& a);
 
 // What each command takes: its words after the command, and its options.
 struct CommandLine
@@ -143,6 +147,14 @@ const std::vector<CommandLine> kCommands = {
      {"--yes"},
      {"--record", "--table", "--key", "--since", "--prune-before"},
      history},
+    {"copy",
+     "SOURCE DEST",
+     "",
+     "copies a whole database into DEST, a new file, keeping every key, counter and history "
+     "row; prints each table's rows and checksum on both sides",
+     {},
+     {},
+     copy},
 };
 
 std::string usageLine(const CommandLine& command)
@@ -654,6 +666,50 @@ int workList(const Arguments& a)
     file.place();
     std::cout << *csv << '\n';
     return 0;
+}
+
+std::string hex(std::uint64_t value)
+{
+    std::ostringstream out;
+    out << std::hex << std::setw(16) << std::setfill('0') << value;
+    return out.str();
+}
+
+// The copy is compared with its source table by table, and every table is listed, so the
+// person running it sees what was carried as well as any difference.
+int compareCopy(const db::Connection& source, const db::Connection& copied)
+{
+    const std::vector<db::TableDigest> before = schema::tableChecks(source);
+    const std::vector<db::TableDigest> after = schema::tableChecks(copied);
+    int differing = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        std::cout << before[i].table << ": " << before[i].rows << " rows, checksum "
+                  << hex(before[i].sum);
+        if (after[i] == before[i]) {
+            std::cout << ", the same in the copy\n";
+        } else {
+            ++differing;
+            std::cout << "; the copy has " << after[i].rows << " rows, checksum "
+                      << hex(after[i].sum) << "\n";
+        }
+    }
+    if (differing == 0)
+        return 0;
+    std::cerr << "vtrtool: the copy differs from its source in " << differing << " tables\n";
+    return 1;
+}
+
+int copy(const Arguments& a)
+{
+    const std::string key = db::databaseKey();
+    const db::Connection source = db::Connection::open(a.path(), key, db::OpenMode::ReadOnly);
+    // One read from the first row copied to the last compared: no station writes in between.
+    const db::Transaction snapshot(source, db::Transaction::Kind::Deferred);
+    const std::filesystem::path target = a.words[1];
+    if (std::filesystem::exists(target))
+        throw std::runtime_error(target.string() + " exists; the copy goes into a new file");
+    schema::copyToFile(source, target, key);
+    return compareCopy(source, db::Connection::open(target, key, db::OpenMode::ReadOnly));
 }
 
 } // namespace

@@ -695,3 +695,32 @@ TEST(Vtrtool, UpgradeKilledMidwayLeavesTheFileAsItWasOrWhole)
         }
     }
 }
+
+TEST(Vtrtool, CopyMakesANewFileAndComparesEveryTable)
+{
+    const test::TempDatabase database;
+    {
+        const db::Connection c = database.open();
+        test::insertRow(c, "designer", {{"designer", "Zoë Hart"}});
+        test::insertRow(c, "designer", {{"designer", "Ann Lee"}});
+    }
+    const test::TempDir dir;
+    const auto target = dir.path() / "copy.mdb";
+
+    const ToolRun run = vtrtool("copy " + database.file().string() + " " + target.string());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::size_t tables = schema::tables().size() + schema::addedTables().size();
+    EXPECT_EQ(static_cast<std::size_t>(std::count(run.output.begin(), run.output.end(), '\n')),
+              tables)
+        << run.output;
+    EXPECT_NE(run.output.find("designer: 2 rows, checksum "), std::string::npos) << run.output;
+    EXPECT_EQ(db::Connection::open(target, test::kTestKey).scalar("SELECT designer FROM designer"),
+              db::Value("Zoë Hart"));
+
+    const std::string before = test::readBytes(target);
+    const ToolRun again = vtrtool("copy " + database.file().string() + " " + target.string());
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.output,
+              "vtrtool: " + target.string() + " exists; the copy goes into a new file\n");
+    EXPECT_EQ(test::readBytes(target), before);
+}
