@@ -19,11 +19,11 @@ std::vector<TableDef> everyTable()
     return all;
 }
 
-std::string columnList(const TableDef& t)
+std::string columnList(const TableDef& t, std::string_view qualifier = {})
 {
     std::string names;
     for (const ColumnDef& c : t.columns)
-        names += (names.empty() ? "" : ", ") + db::quoteName(c.name);
+        names += (names.empty() ? "" : ", ") + std::string(qualifier) + db::quoteName(c.name);
     return names;
 }
 
@@ -31,7 +31,9 @@ std::string columnList(const TableDef& t)
 // an ORDER BY show their values in that order, so a copy keeps it.
 std::string selectInRowOrder(const TableDef& t)
 {
-    return "SELECT " + columnList(t) + " FROM " + db::quoteName(t.name) + " ORDER BY rowid";
+    // Named with their table: the file reads a quoted name that is no column as text.
+    return "SELECT " + columnList(t, db::quoteName(t.name) + ".") + " FROM " +
+           db::quoteName(t.name) + " ORDER BY rowid";
 }
 
 // Each value with its type and length, so that 1 and '1', or 'ab','c' and 'a','bc', differ.
@@ -118,10 +120,17 @@ std::vector<db::TableDigest> tableChecks(const db::Connection& c)
     std::vector<db::TableDigest> out;
     for (const TableDef& t : everyTable()) {
         db::TableDigest digest{std::string(t.name)};
-        db::Statement rows = c.prepare(selectInRowOrder(t));
-        while (rows.step()) {
-            ++digest.rows;
-            digest.sum += rowChecksum(rows.row());
+        try {
+            db::Statement rows = c.prepare(selectInRowOrder(t));
+            while (rows.step()) {
+                ++digest.rows;
+                digest.sum += rowChecksum(rows.row());
+            }
+        } catch (const db::Error& e) {
+            throw db::Error(db::ErrorKind::Damaged,
+                            "The table " + digest.table +
+                                " cannot be read with the columns it is defined with",
+                            e.code(), e.extendedCode(), e.what());
         }
         out.push_back(std::move(digest));
     }

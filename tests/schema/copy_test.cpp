@@ -146,3 +146,20 @@ TEST(Copy, AnOlderSchemaIsRefusedAndNoFileIsLeft)
     }
     EXPECT_FALSE(std::filesystem::exists(target));
 }
+
+TEST(Copy, ATableWithoutItsColumnsIsNamed)
+{
+    const test::TempDatabase database;
+    const db::Connection c = database.open();
+    c.executeScript("DROP TABLE editor");
+    c.executeScript("CREATE TABLE editor (name TEXT)");
+    try {
+        schema::tableChecks(c);
+        FAIL() << "a table without its column was read";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.kind(), db::ErrorKind::Damaged);
+        EXPECT_EQ(e.reason(),
+                  "The table editor cannot be read with the columns it is defined with");
+        EXPECT_NE(std::string(e.what()).find("editor"), std::string::npos) << e.what();
+    }
+}
