@@ -1,6 +1,7 @@
 #include "schema/createdatabase.h"
 
 #include "db/connection.h"
+#include "db/error.h"
 #include "schema/tables.h"
 #include "schema/version.h"
 
@@ -35,6 +36,13 @@ void createdatabaseFile(const std::filesystem::path& file, const std::string& ke
         std::filesystem::remove(file, ignored);
         throw;
     }
+}
+
+std::vector<std::string> deskGrantStatements()
+{
+    const std::string role = db::quoteName(kDeskRole);
+    return {"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + role,
+            "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + role};
 }
 
 } // namespace vtr::schema

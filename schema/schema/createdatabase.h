@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vtr::schema {
 
@@ -25,5 +26,12 @@ void createdatabaseFile(const std::filesystem::path& file, const std::string& ke
 // copy brings its own.
 void createdatabaseFile(const std::filesystem::path& file, const std::string& key,
                         const std::function<void(const db::Connection&)>& content);
+
+// The role whose members are the desk's logins on a server: it may read and write the rows of
+// every table, and nothing more.
+inline constexpr std::string_view kDeskRole = "vtr_desk";
+
+// What the desk role is granted on the schema's tables and their numbering.
+std::vector<std::string> deskGrantStatements();
 
 } // namespace vtr::schema

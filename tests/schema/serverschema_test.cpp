@@ -1,4 +1,5 @@
 #include "db/connection.h"
+#include "schema/createdatabase.h"
 #include "schema/tables.h"
 #include "support/pgserver.h"
 #include "support/tempdatabase.h"
@@ -171,4 +172,25 @@ TEST_F(ServerSchema, FoldingGivesWhatTheFileGives)
             << text;
     }
     EXPECT_EQ(psql("SELECT vtr_fold(NULL) IS NULL"), "t");
+}
+
+TEST_F(ServerSchema, TheDeskRoleReadsAndWritesRowsAndNothingMore)
+{
+    // Roles belong to the whole server, which other test programs share.
+    psql("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'vtr_desk') THEN "
+         "CREATE ROLE vtr_desk NOLOGIN; END IF; IF NOT EXISTS (SELECT FROM pg_roles WHERE "
+         "rolname = 'desk_ann') THEN CREATE ROLE desk_ann LOGIN IN ROLE vtr_desk; END IF; END $$");
+    psql(joined(schema::deskGrantStatements()));
+    const std::string asDesk = "SET ROLE desk_ann;\n";
+    EXPECT_EQ(psql(asDesk +
+                   "INSERT INTO notes (tracking_id, note_date, note_taker, note) VALUES (1, "
+                   "'2026-01-01 00:00:00', 'ann', 'n');\n"
+                   "UPDATE sysinfo SET nextitem = nextitem + 1;\n"
+                   "DELETE FROM sessions;\n"
+                   "SELECT note_id FROM notes WHERE note_taker = 'ANN'"),
+              "1");
+    for (const char* refused :
+         {"CREATE TABLE extra (a integer)", "DROP TABLE notes", "TRUNCATE sessions",
+          "ALTER TABLE notes ADD COLUMN b integer", "CREATE INDEX extra ON notes (note)"})
+        EXPECT_NE(refusal(asDesk + refused), "") << refused;
 }
