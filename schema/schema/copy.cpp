@@ -32,8 +32,13 @@ std::string columnList(const TableDef& t, std::string_view qualifier = {})
 std::string selectInRowOrder(const TableDef& t)
 {
     // Named with their table: the file reads a quoted name that is no column as text.
-    return "SELECT " + columnList(t, db::quoteName(t.name) + ".") + " FROM " +
-           db::quoteName(t.name) + " ORDER BY rowid";
+    std::string sql =
+        "SELECT " + columnList(t, db::quoteName(t.name) + ".") + " FROM " + db::quoteName(t.name);
+    // A server keeps its schema marker among the settings, where a file keeps it in its
+    // header: each database marks itself, so the row is neither copied nor compared.
+    if (t.name == "settings")
+        sql += " WHERE name <> 'schemamarker'";
+    return sql + " ORDER BY rowid";
 }
 
 // Each value with its type and length, so that 1 and '1', or 'ab','c' and 'a','bc', differ.

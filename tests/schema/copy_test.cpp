@@ -104,6 +104,16 @@ TEST_F(CopyTest, TheCopyHoldsEveryRowInItsOrderAndNumbersCarryOn)
         << "the deleted note's number was given again";
 }
 
+TEST_F(CopyTest, AServersSchemaMarkerRowIsNeitherCopiedNorCompared)
+{
+    test::insertRow(source, "settings", {{"name", "schemamarker"}, {"value", "1448366641"}});
+    const db::Connection copied = copy();
+    EXPECT_EQ(schema::tableChecks(copied), schema::tableChecks(source));
+    EXPECT_EQ(copied.scalar("SELECT count(*) FROM settings WHERE name = 'schemamarker'").toInt(),
+              0);
+    EXPECT_EQ(copied.scalar("SELECT count(*) FROM settings").toInt(), 2);
+}
+
 TEST_F(CopyTest, AChecksumTellsAChangedValueFromTheOriginal)
 {
     struct Case
