@@ -172,6 +172,12 @@ TEST_F(ServerSchema, FoldingGivesWhatTheFileGives)
             << text;
     }
     EXPECT_EQ(psql("SELECT vtr_fold(NULL) IS NULL"), "t");
+    // A pattern search over a column that compares letter case aside, as the programs write it
+    // for a server: the folded text is matched byte for byte.
+    psql("INSERT INTO designer VALUES ('ÉCOLE D''ÉTÉ'), ('Ecole'), ('Colette')");
+    EXPECT_EQ(psql("SELECT count(*) FROM designer WHERE vtr_fold(designer) COLLATE \"C\" LIKE "
+                   "('%' || vtr_fold('École d') || '%') ESCAPE '\\'"),
+              "1");
 }
 
 TEST_F(ServerSchema, TheDeskRoleReadsAndWritesRowsAndNothingMore)
