@@ -1,6 +1,7 @@
 // vtrtool: database chores for administrators and scripts.
 #include "db/connection.h"
 #include "db/key.h"
+#include "db/location.h"
 #include "db/outputfile.h"
 #include "db/recordset.h"
 #include "demo/demo.h"
@@ -83,7 +84,8 @@ const std::vector<CommandLine> kCommands = {
     {"check",
      "FILE",
      "[--verbose]",
-     "opens with the key, checks the marker and the pages; prints \"ok\"",
+     "opens with the key, checks the marker and the pages; prints \"ok\". On a server (FILE a "
+     "postgresql:// URI): the schema version, and every table read and counted",
      {"--verbose"},
      {},
      check},
@@ -150,8 +152,8 @@ const std::vector<CommandLine> kCommands = {
     {"copy",
      "SOURCE DEST",
      "",
-     "copies a whole database into DEST, a new file, keeping every key, counter and history "
-     "row; prints each table's rows and checksum on both sides",
+     "copies a whole database (a file, or a server's URI) into DEST, a new file, keeping every "
+     "key, counter and history row; prints each table's rows and checksum on both sides",
      {},
      {},
      copy},
@@ -289,8 +291,28 @@ std::string firstLineOf(const std::string& file)
     return lines.front();
 }
 
+// The database a command names: a file's path or a server's URI. The key setting is the
+// file's only.
+db::Connection openNamed(const std::string& named, db::OpenMode mode = db::OpenMode::ReadWrite)
+{
+    const db::Location location = db::Location::parse(named);
+    return db::Connection::open(location, location.isServer() ? std::string() : db::databaseKey(),
+                                mode);
+}
+
+// Commands that work on the file itself (its pages, its locks, a copy beside it) refuse a
+// server before they start.
+void requireFile(const Arguments& a, std::string_view command)
+{
+    const db::Location location = db::Location::parse(a.path());
+    if (location.isServer())
+        throw std::runtime_error(std::string(command) + " works on a database file; " +
+                                 location.describe() + " is on a server");
+}
+
 int create(const Arguments& a)
 {
+    requireFile(a, "create");
     const auto file = schema::createdatabase(a.path(), db::databaseKey());
     if (const auto passwordFile = a.option("--admin-password-file")) {
         const db::Connection c = db::Connection::open(file, db::databaseKey());
@@ -330,15 +352,33 @@ void warnIfReadableByEveryone(const std::filesystem::path& file, const std::stri
                   << " is readable by everyone (chmod o-rwx)\n";
 }
 
-// A refused file gets one line of reason; --verbose adds the engine's own words.
+// A server has no pages of ours to check: every table is read whole with the columns it is
+// defined with, and counted.
+void checkTables(const db::Location& location)
+{
+    const db::Connection c = db::Connection::open(location, {}, db::OpenMode::ReadOnly);
+    for (const db::TableDigest& table : schema::tableChecks(c))
+        std::cout << table.table << ": " << table.rows << " rows\n";
+}
+
+void checkFile(const std::string& file)
+{
+    const std::string key = db::databaseKey();
+    const auto connection = db::Connection::open(file, key);
+    warnIfReadableByEveryone(db::keyFile(), "the database key file");
+    warnIfReadableByEveryone(file, "the database");
+    connection.verifyPages(key);
+}
+
+// A refused database gets one line of reason; --verbose adds the engine's own words.
 int check(const Arguments& a)
 {
     try {
-        const std::string key = db::databaseKey();
-        const auto connection = db::Connection::open(a.path(), key);
-        warnIfReadableByEveryone(db::keyFile(), "the database key file");
-        warnIfReadableByEveryone(a.path(), "the database");
-        connection.verifyPages(key);
+        const db::Location location = db::Location::parse(a.path());
+        if (location.isServer())
+            checkTables(location);
+        else
+            checkFile(a.path());
     } catch (const db::Error& e) {
         std::cerr << "vtrtool: " << e.reason() << '\n';
         if (a.option("--verbose") && !e.detail().empty())
@@ -377,7 +417,7 @@ int unlock(const Arguments& a)
 {
     const bool all = a.option("--yes").has_value();
     const bool staleOnly = a.option("--stale").has_value();
-    const auto c = db::Connection::open(a.path(), db::databaseKey());
+    const auto c = openNamed(a.path());
     const auto marks = schema::staleMarks(c);
     if (marks.empty())
         std::cout << "There are no locked accounts or records\n";
@@ -398,7 +438,7 @@ int unlock(const Arguments& a)
 
 int listSessions(const Arguments& a)
 {
-    const auto c = db::Connection::open(a.path(), db::databaseKey(), db::OpenMode::ReadOnly);
+    const auto c = openNamed(a.path(), db::OpenMode::ReadOnly);
     if (!schema::keepsSessions(c)) {
         std::cerr << "vtrtool: " << a.path()
                   << " is schema version 1, which keeps no sessions; the administrator's "
@@ -450,7 +490,7 @@ int pruneHistory(const db::Connection& c, const std::string& before, bool asked)
 // Tab-separated, one entry a line, so scripts can cut the columns they want.
 int history(const Arguments& a)
 {
-    const auto c = db::Connection::open(a.path(), db::databaseKey());
+    const auto c = openNamed(a.path());
     if (!schema::keepsSessions(c))
         throw std::runtime_error(a.path() + " is schema version 1, which keeps no history");
     if (const auto before = a.option("--prune-before"))
@@ -476,6 +516,7 @@ int history(const Arguments& a)
 
 int compact(const Arguments& a)
 {
+    requireFile(a, "compact");
     schema::repairDatabase(a.path(), db::databaseKey());
     std::cout << "Database maintenance completed sucessfully\n";
     return 0;
@@ -483,6 +524,7 @@ int compact(const Arguments& a)
 
 int upgrade(const Arguments& a)
 {
+    requireFile(a, "upgrade");
     const std::string key = db::databaseKey();
     const db::Connection c = db::Connection::open(a.path(), key);
     const std::optional<std::filesystem::path> backup = schema::upgradeDatabase(c, key);
@@ -502,6 +544,7 @@ int lockcheck(const Arguments& a)
         options.duration =
             std::chrono::seconds(wholeNumber(commandNamed("lockcheck"), "--seconds", *seconds));
     options.withoutLocks = a.option("--without-locks").has_value();
+    requireFile(a, "lockcheck");
     return tools::lockcheck(a.path(), options, std::cout);
 }
 
@@ -539,6 +582,7 @@ std::unique_ptr<QGuiApplication> pageApplication()
 int renderReport(const Arguments& a)
 {
     const std::string pdf = requiredOption(a, "report", "--pdf");
+    requireFile(a, "report");
     const auto app = pageApplication();
     report::renderToPdf(reportFile(a.words[1]), a.path(), db::databaseKey(),
                         deskreports::reportlimits(),
@@ -554,7 +598,7 @@ int startOfDay(const Arguments& a)
     const std::string pdf = requiredOption(a, "startofday", "--pdf");
     const auto csv = a.option("--csv");
     const auto app = pageApplication();
-    const db::Connection c = db::Connection::open(a.path(), db::databaseKey());
+    const db::Connection c = openNamed(a.path());
     const report::Report sheet = deskreports::startofday(
         c, report::loadDefinition(db::programFolder() / "sod.rpt"), QDate::currentDate());
 
@@ -646,8 +690,7 @@ int workList(const Arguments& a)
 {
     const schema::worklist::Filter filter = workListFilter(a);
     const auto csv = a.option("--csv");
-    const db::Connection c =
-        db::Connection::open(a.path(), db::databaseKey(), db::OpenMode::ReadOnly);
+    const db::Connection c = openNamed(a.path(), db::OpenMode::ReadOnly);
     const schema::worklist::Query query(filter, {}, localToday());
     const std::int64_t count = query.count(c);
     std::vector<ListRow> rows;
@@ -702,10 +745,14 @@ int compareCopy(const db::Connection& source, const db::Connection& copied)
 int copy(const Arguments& a)
 {
     const std::string key = db::databaseKey();
-    const db::Connection source = db::Connection::open(a.path(), key, db::OpenMode::ReadOnly);
+    const db::Connection source = openNamed(a.path(), db::OpenMode::ReadOnly);
     // One read from the first row copied to the last compared: no station writes in between.
     const db::Transaction snapshot(source, db::Transaction::Kind::Deferred);
-    const std::filesystem::path target = a.words[1];
+    const db::Location destination = db::Location::parse(a.words[1]);
+    if (destination.isServer())
+        throw std::runtime_error("the copy goes into a new file; " + destination.describe() +
+                                 " is on a server");
+    const std::filesystem::path target = destination.file();
     if (std::filesystem::exists(target))
         throw std::runtime_error(target.string() + " exists; the copy goes into a new file");
     schema::copyToFile(source, target, key);

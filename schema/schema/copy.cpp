@@ -107,12 +107,25 @@ std::int64_t highestNumberGiven(const db::Connection& c, const TableDef& t, cons
         c.scalar("SELECT max(" + db::quoteName(key.name) + ") FROM " + db::quoteName(t.name))
             .toInt();
     const std::int64_t counted =
-        c.scalar("SELECT seq FROM sqlite_sequence WHERE name = ?", {std::string(t.name)}).toInt();
+        c.engine() == db::Engine::Server
+            ? c.scalar("SELECT pg_sequence_last_value(pg_get_serial_sequence(?, ?))",
+                       {std::string(t.name), std::string(key.name)})
+                  .toInt()
+            : c.scalar("SELECT seq FROM sqlite_sequence WHERE name = ?", {std::string(t.name)})
+                  .toInt();
     return std::max(highestKey, counted);
 }
 
-void continueNumberingAfter(const db::Connection& c, const TableDef& t, std::int64_t highest)
+void continueNumberingAfter(const db::Connection& c, const TableDef& t, const ColumnDef& key,
+                            std::int64_t highest)
 {
+    if (c.engine() == db::Engine::Server) {
+        // The copy gave the keys itself, which an identity does not count.
+        if (highest > 0)
+            c.scalar("SELECT setval(pg_get_serial_sequence(?, ?), ?)",
+                     {std::string(t.name), std::string(key.name), highest});
+        return;
+    }
     c.execute("DELETE FROM sqlite_sequence WHERE name = ?", {std::string(t.name)});
     c.execute("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)",
               {std::string(t.name), highest});
@@ -152,7 +165,7 @@ void copyRows(const db::Connection& source, const db::Connection& dest)
     for (const TableDef& t : everyTable()) {
         copyTable(source, dest, t);
         if (const ColumnDef* key = autoNumber(t))
-            continueNumberingAfter(dest, t, highestNumberGiven(source, t, *key));
+            continueNumberingAfter(dest, t, *key, highestNumberGiven(source, t, *key));
     }
 }
 
