@@ -5,6 +5,7 @@
 
 #include "db/error.h"
 #include "db/key.h"
+#include "db/location.h"
 #include "schema/tables.h"
 #include "schema/version.h"
 
@@ -36,6 +37,13 @@ bool namedButNoFile(const QString& path)
     const QFileInfo info(path);
     return info.fileName() == kDatabaseFileName &&
            (info.isDir() || (info.isSymLink() && !info.exists()));
+}
+
+// A file's path loses its doubled separators; a server's address keeps its "//".
+QString tidied(const QString& line)
+{
+    return db::Location::parse(line.toStdString()).isServer() ? line
+                                                              : collapseDoubledSeparators(line);
 }
 
 } // namespace
@@ -101,30 +109,45 @@ void Program::openfromini(QWidget* parent)
                              QString::fromStdString(e.what()) + willClose});
         return;
     }
-    if (fileNameOnDisk(line) != kDatabaseFileName && !namedButNoFile(line)) {
+    db::Location location;
+    try {
+        location = db::Location::parse(line.toStdString());
+    } catch (const db::Error& e) {
+        stopForDatabase(parent, e);
+        return;
+    }
+    if (!location.isServer() && fileNameOnDisk(line) != kDatabaseFileName &&
+        !namedButNoFile(line)) {
         stopStartup(parent, {QStringLiteral("Database is missing"), MessageIcon::Exclamation,
                              QStringLiteral("The system database cannot be found at ") + line +
                                  QStringLiteral(". VTR administrator will now close")});
         return;
     }
-    opennamed(line, parent);
+    opennamed(location, parent);
 }
 
-void Program::opennamed(const QString& line, QWidget* parent)
+void Program::opennamed(const db::Location& location, QWidget* parent)
 {
     try {
-        const std::string key = databaseKey();
-        dbconn = db::Connection::open(toPath(line), key);
+        // The key is the file's alone: a server needs none, and its absence is no fault there.
+        const std::string key = location.isServer() ? std::string() : databaseKey();
+        dbconn = db::Connection::open(location, key);
         // Damage anywhere in the file is refused here rather than in the middle of a day's work.
-        dbconn.verifyPages(key);
+        if (!location.isServer())
+            dbconn.verifyPages(key);
     } catch (const db::Error& e) {
         dbconn.close();
-        stopStartup(parent, {identity_.name, MessageIcon::Critical,
-                             QStringLiteral("There is a problem with the system database, please "
-                                            "check the system database\n") +
-                                 reasonline(e) + QLatin1Char('.'),
-                             QMessageBox::Ok, QString::fromStdString(e.what())});
+        stopForDatabase(parent, e);
     }
+}
+
+void Program::stopForDatabase(QWidget* parent, const db::Error& e)
+{
+    stopStartup(parent, {identity_.name, MessageIcon::Critical,
+                         QStringLiteral("There is a problem with the system database, please "
+                                        "check the system database\n") +
+                             reasonline(e) + QLatin1Char('.'),
+                         QMessageBox::Ok, QString::fromStdString(e.what())});
 }
 
 void Program::stopStartup(QWidget* parent, const Message& shown)
@@ -165,13 +188,13 @@ std::optional<schema::history::Author> Program::historyauthor() const
 
 void Program::writeini(QString& path) const
 {
-    path = collapseDoubledSeparators(path);
+    path = tidied(path);
     saveini(inipath, {path});
 }
 
 void Program::writeini(QString& path, const QString& lastlogin) const
 {
-    path = collapseDoubledSeparators(path);
+    path = tidied(path);
     saveini(inipath, {path, lastlogin});
 }
 

@@ -68,8 +68,9 @@ public:
     // Releases mainrs and the connection; never fails.
     void closedatabase() noexcept;
 
-    // Collapses doubled separators in `path` (the caller's variable too) and makes it the
-    // file's only line; the second form adds the last login as line 2. Throw IniError.
+    // Collapses doubled separators in a file's `path` (the caller's variable too; a server's
+    // address stays as it is) and makes it the file's only line; the second form adds the last
+    // login as line 2. Throw IniError.
     void writeini(QString& path) const;
     void writeini(QString& path, const QString& lastlogin) const;
 
@@ -84,7 +85,9 @@ public:
 
 private:
     void stopStartup(QWidget* parent, const Message& message);
-    void opennamed(const QString& line, QWidget* parent);
+    void opennamed(const db::Location& location, QWidget* parent);
+    // Ends the start-up with the database's "cannot open" message and the reason.
+    void stopForDatabase(QWidget* parent, const db::Error& e);
 
     ProgramIdentity identity_;
     Platform platform_;
