@@ -1,6 +1,7 @@
 #include "schema/worklist.h"
 
 #include "db/connection.h"
+#include "db/dialect.h"
 #include "db/error.h"
 
 #include <algorithm>
@@ -69,12 +70,16 @@ constexpr std::array<std::string_view, kColumnCount> kSortNames{
     "tracking_id", "reference", "publication", "designer", "editor",  "\"user\"",
     "source",      "status",    "nextdue",     "dayslate", "removal", "complete"};
 
+// Columns of text, where an empty value sorts with the missing ones; the others hold no text
+// on the server, which refuses to compare them with ''.
+constexpr std::array<bool, kColumnCount> kSortText{false, true, true,  true,  true,  true,
+                                                   true,  true, false, false, false, false};
+
 constexpr char kTextSeparator = '\x1f';
 
-std::string daysLate(std::string_view date)
+std::string daysLate(db::Engine engine, std::string_view date)
 {
-    return "CAST(julianday(:today) - julianday(substr(" + std::string(date) +
-           ", 1, 10)) AS INTEGER)";
+    return db::daysBetween(engine, date, ":today");
 }
 
 Day daysOn(Day day, int days)
@@ -216,6 +221,7 @@ struct Query::Selection
     std::vector<std::string> base;    // on the stored columns, where indexes serve
     std::vector<std::string> derived; // on the outstanding dates
     std::vector<std::pair<std::string, db::Value>> params;
+    db::Engine engine = db::Engine::File;
 
     void param(std::string name, db::Value value)
     {
@@ -225,29 +231,28 @@ struct Query::Selection
     std::string sql() const
     {
         std::string dues;
-        std::string earliest;
+        std::vector<std::string> names;
         std::string kinds;
         for (const Due& due : kDue) {
             dues += ",\n  " + std::string(due.outstanding) + " AS " + std::string(due.name);
-            earliest += std::string(earliest.empty() ? "" : ", ") + "coalesce(" +
-                        std::string(due.name) + ", '~')";
+            names.emplace_back(due.name);
             kinds += " WHEN " + std::string(due.name) + " THEN '" + std::string(due.kind) + "'";
         }
         return "SELECT tracking_id, reference, publication, designer, editor, \"user\", source, "
                "status, nextdue, CASE nextdue" +
-               kinds + " END AS kind, " + daysLate("nextdue") +
-               " AS dayslate, removal, complete\nFROM (SELECT *, NULLIF(min(" + earliest +
-               "), '~') AS nextdue\nFROM (SELECT t.tracking_id, t.reference, t.publication, "
+               kinds + " END AS kind, " + daysLate(engine, "nextdue") +
+               " AS dayslate, removal, complete\nFROM (SELECT *, " + db::earliestOf(engine, names) +
+               " AS nextdue\nFROM (SELECT t.tracking_id, t.reference, t.publication, "
                "t.designer, t.editor, t.\"user\", (SELECT name FROM source WHERE source_id = "
                "t.source_id) AS source, t.status, t.imageremovaldate AS removal, t.complete" +
-               dues + "\nFROM tracking t" + where(base) + "))" + where(derived);
+               dues + "\nFROM tracking t" + where(base) + ") AS dues) AS listed" + where(derived);
     }
 
     // Without conditions on the outstanding dates, the count needs none of them.
     std::string countSql() const
     {
         if (!derived.empty())
-            return "SELECT count(*) FROM (" + sql() + ")";
+            return "SELECT count(*) FROM (" + sql() + ") AS counted";
         return "SELECT count(*) FROM tracking t" + where(base);
     }
 
@@ -264,27 +269,27 @@ Query::Query(Filter filter, Sort sort, Day today)
         dateField(filter_.dates->column);
 }
 
-Query::Selection Query::selection() const
+Query::Selection Query::selection(db::Engine engine) const
 {
     Selection s;
+    s.engine = engine;
     s.param(":today", isoDay(today_));
     const Filter& f = filter_;
     if (!f.text.empty()) {
         std::string texts;
         for (const char* column :
              {"t.reference", "t.description", "t.deliverynote", "t.supplierimgref", "t.creditline"})
-            texts += std::string(texts.empty() ? "" : " || char(31) || ") + "coalesce(" + column +
-                     ", '')";
+            texts += std::string(texts.empty() ? "" : " || CAST(:separator AS TEXT) || ") +
+                     "coalesce(" + column + ", '')";
         const std::string like = " LIKE ('%' || vtr_fold(:text) || '%') ESCAPE '\\'";
         // The notes and the sources are searched once each, not once per record.
-        s.base.push_back("(vtr_fold(" + texts + ")" + like +
-                         " OR t.tracking_id IN (SELECT tracking_id FROM notes WHERE "
-                         "vtr_fold(note)" +
-                         like +
-                         ") OR t.source_id IN (SELECT source_id FROM source WHERE "
-                         "vtr_fold(name)" +
-                         like + "))");
+        s.base.push_back("(" + db::folded(engine, texts) + like +
+                         " OR t.tracking_id IN (SELECT tracking_id FROM notes WHERE " +
+                         db::folded(engine, "note") + like +
+                         ") OR t.source_id IN (SELECT source_id FROM source WHERE " +
+                         db::folded(engine, "name") + like + "))");
         s.param(":text", escapedForLike(f.text));
+        s.param(":separator", std::string(1, kTextSeparator));
     }
     for (const auto& [column, name, value] :
          {std::tuple{"t.publication", ":publication", &f.publication},
@@ -357,8 +362,12 @@ std::string orderBy(const Sort& sort)
     const std::string direction = sort.descending ? " DESC" : "";
     if (sort.column == Column::Record)
         return "tracking_id" + direction;
-    const std::string name(kSortNames[static_cast<std::size_t>(sort.column)]);
-    return "(" + name + " IS NULL OR " + name + " = ''), " + name + direction + ", tracking_id";
+    const auto column = static_cast<std::size_t>(sort.column);
+    const std::string name(kSortNames[column]);
+    // Missing values go last either way, which the engines' own orders of nulls do not agree on.
+    const std::string missing =
+        kSortText[column] ? "(" + name + " IS NULL OR " + name + " = '')" : name + " IS NULL";
+    return missing + ", " + name + direction + ", tracking_id";
 }
 
 std::optional<int> optionalInt(const db::Value& value)
@@ -372,7 +381,7 @@ std::optional<int> optionalInt(const db::Value& value)
 
 std::int64_t Query::count(const db::Connection& connection) const
 {
-    const Selection s = selection();
+    const Selection s = selection(db::engineOf(connection));
     db::Statement statement = prepared(connection, s.countSql(), s.params);
     statement.step();
     return statement.columnInt(0);
@@ -381,7 +390,7 @@ std::int64_t Query::count(const db::Connection& connection) const
 std::vector<Row> Query::fetch(const db::Connection& connection, std::int64_t offset,
                               int limit) const
 {
-    Selection s = selection();
+    Selection s = selection(db::engineOf(connection));
     s.param(":limit", limit);
     s.param(":offset", offset);
     db::Statement statement = prepared(
@@ -412,23 +421,28 @@ std::int64_t totalRecords(const db::Connection& connection)
 std::vector<Late> overdueDates(const db::Connection& connection,
                                const std::function<db::Value(const std::string&)>& field, Day today)
 {
+    const db::Engine engine = db::engineOf(connection);
     std::vector<std::string> values;
     std::vector<std::pair<std::string, db::Value>> params{{":today", isoDay(today)}};
     for (const std::string_view column : kRuleColumns) {
-        values.push_back(":" + std::string(column) + " AS " + std::string(column));
+        // Typed, since the server cannot tell a bare parameter's type from its use here.
+        const char* type = column == "complete" ? "INTEGER" : "TEXT";
+        values.push_back("CAST(:" + std::string(column) + " AS " + type + ") AS " +
+                         std::string(column));
         params.emplace_back(":" + std::string(column), field(std::string(column)));
     }
     std::string late;
     for (const Due& due : kDue)
-        late += daysLate(due.name) + ", ";
+        late += daysLate(engine, due.name) + ", ";
     std::string dues;
     for (const Due& due : kDue)
         dues += std::string(dues.empty() ? "" : ", ") + std::string(due.outstanding) + " AS " +
                 std::string(due.name);
-    db::Statement statement = prepared(connection,
-                                       "SELECT " + late + "due_return FROM (SELECT " + dues +
-                                           " FROM (SELECT " + joined(values, ", ") + "))",
-                                       params);
+    db::Statement statement =
+        prepared(connection,
+                 "SELECT " + late + "due_return FROM (SELECT " + dues + " FROM (SELECT " +
+                     joined(values, ", ") + ") AS record) AS dues",
+                 params);
     statement.step();
     // The return is late by whichever of its two dates is the later.
     const db::Value returnDue = statement.column(static_cast<int>(kDue.size()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/dialect.h"
 #include "db/value.h"
 
 #include <array>
@@ -136,7 +137,7 @@ public:
 
 private:
     struct Selection;
-    Selection selection() const;
+    Selection selection(db::Engine engine) const;
 
     Filter filter_;
     Sort sort_;

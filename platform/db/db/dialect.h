@@ -1,8 +1,46 @@
 #pragma once
 
+#include <span>
+#include <string>
+#include <string_view>
+
 namespace vtr::db {
+
+class Connection;
 
 // The two engines one connection may run on: the encrypted file, or a database server.
 enum class Engine { File, Server };
+
+// The engine the connection runs on.
+Engine engineOf(const Connection& connection);
+
+// SQL text for what the two engines spell differently. Statements are otherwise written once,
+// in SQL both run alike; these fragments hold the few places where no common form exists.
+
+// Whole days from the day of `from` to the day of `to`, either a date or a date and time.
+std::string daysBetween(Engine engine, std::string_view from, std::string_view to);
+
+// The earliest of the values, ignoring nulls; null only when every one is null.
+std::string earliestOf(Engine engine, std::span<const std::string> values);
+
+// Text with letter case and accents folded, in a form LIKE takes on both engines: the server
+// refuses LIKE on text that keeps its column's case-blind collation.
+std::string folded(Engine engine, std::string_view text);
+
+// Ends a SELECT whose rows stay locked against other writers until the transaction ends. The
+// file needs none: its writers already hold the whole file from their first statement.
+std::string_view lockingRows(Engine engine);
+
+// A query of one value: the key the connection's last INSERT gave an auto-numbered column.
+std::string_view lastInsertedKey(Engine engine);
+
+// Text that changes whenever a write may have been committed since it was last read, by this
+// connection or any other: a count read at an unchanged mark is still the count.
+std::string changeMark(const Connection& connection);
+
+// Whether the connection refuses to write, and switching that. Switched on inside a write
+// transaction, the server keeps refusing until that transaction ends.
+bool isQueryOnly(const Connection& connection);
+void setQueryOnly(const Connection& connection, bool on);
 
 } // namespace vtr::db
