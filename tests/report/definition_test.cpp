@@ -76,6 +76,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadDefinition{"query uses a parameter the report lacks",
                       test::definitionJson(u"SELECT 1 WHERE 1 = :firstparam"_s, kTemplate),
                       "defines no parameter"},
+        BadDefinition{
+            "server text uses another parameter",
+            uR"({"title": "t", "queries": [{"name": "q", "sql": "SELECT 1", "serverSql": "SELECT :other"}], "template": "x"})"_s,
+            "query \"q\" \"serverSql\" uses the unknown parameter \":other\""},
+        BadDefinition{
+            "server text not a select",
+            uR"({"title": "t", "queries": [{"name": "q", "sql": "SELECT 1", "serverSql": "DELETE FROM sodrpt"}], "template": "x"})"_s,
+            "query \"q\" \"serverSql\" is not a SELECT"},
+        BadDefinition{
+            "supplied with server text",
+            uR"({"title": "t", "queries": [{"name": "q", "supplied": true, "serverSql": "SELECT 1"}], "template": "x"})"_s,
+            "has no \"sql\""},
         BadDefinition{"two statements",
                       test::definitionJson(u"SELECT 1; DELETE FROM sodrpt"_s, kTemplate),
                       "more than one statement"},

@@ -130,6 +130,23 @@ TEST_F(Run, QueriesCannotWriteThroughTheCallersConnection)
     EXPECT_EQ(connection.scalar("SELECT count(*) FROM sodrpt").toInt(), 0);
 }
 
+// Each engine runs its own text, and a query is given only the values its own text names: here
+// the server's text uses the parameter and the file's only the day of the run.
+TEST_F(Run, RunsTheEnginesOwnTextWithTheValuesItNames)
+{
+    const auto file = test::writeFile(database.folder(), "engines.rpt", uR"({
+        "title": "t",
+        "parameter": {"name": "firstparam"},
+        "queries": [{"name": "rows", "sql": "SELECT :today AS day",
+                     "serverSql": "SELECT :firstparam AS day FROM server_only"}],
+        "template": "{{#rows}}{{day}}{{/rows}}"})"_s);
+
+    const report::Report report =
+        report::run(report::loadDefinition(file), connection, test::deskLimits(), u"given"_s);
+
+    EXPECT_EQ(report.html, report.printed.toString(Qt::ISODate));
+}
+
 // The database's refusal passes through as the database layer gave it, so the windows say it
 // as they say it everywhere; a fault of the definition's own SQL is still the definition's.
 TEST_F(Run, PassesTheDatabasesRefusalThroughAndNamesTheDefinitionForItsOwnFaults)

@@ -256,13 +256,19 @@ private:
             fail(where + u" needs a name of letters, digits and \"_\" other than title, today "
                          "and firstparam"_s);
         checkKeys(object,
-                  {u"name"_s, u"sql"_s, u"supplied"_s, u"groupBy"_s, u"groupLabels"_s,
-                   u"formats"_s},
+                  {u"name"_s, u"sql"_s, u"serverSql"_s, u"supplied"_s, u"groupBy"_s,
+                   u"groupLabels"_s, u"formats"_s},
                   where);
         q.supplied = isSupplied(object, where);
         if (!q.supplied) {
             q.sql = requiredString(object, u"sql"_s, where);
             q.usesParameter = checkSql(q.sql, where, hasParameter);
+            if (object.contains(u"serverSql"_s)) {
+                q.serverSql = requiredString(object, u"serverSql"_s, where);
+                q.usesParameter =
+                    checkSql(q.serverSql, where + u" \"serverSql\""_s, hasParameter) ||
+                    q.usesParameter;
+            }
         }
         q.groupBy = object.value(u"groupBy"_s).toString();
         q.groupLabels = stringMap(object.value(u"groupLabels"_s), where + u" \"groupLabels\""_s);
@@ -285,7 +291,9 @@ private:
             fail(where + QStringLiteral(" \"supplied\" must be true or false"));
         if (!value.toBool())
             return false;
-        if (object.contains(QStringLiteral("sql")) || object.contains(QStringLiteral("formats")))
+        if (object.contains(QStringLiteral("sql")) ||
+            object.contains(QStringLiteral("serverSql")) ||
+            object.contains(QStringLiteral("formats")))
             fail(where + QStringLiteral(" takes its rows from the program that runs the report, "
                                         "as shown, and so has no \"sql\" and no \"formats\""));
         return true;
@@ -300,13 +308,15 @@ private:
             fail(where + u" holds more than one statement"_s);
         const QString bound = u":"_s + kParameterName;
         for (const QString& p : shape.parameters)
-            if (p != bound)
-                fail(QStringLiteral("%1 uses the unknown parameter \"%2\"; only %3 is passed")
-                         .arg(where, p, bound));
-        if (!shape.parameters.isEmpty() && !hasParameter)
+            if (p != bound && p != kTodayParameter)
+                fail(QStringLiteral("%1 uses the unknown parameter \"%2\"; only %3 and %4 are "
+                                    "passed")
+                         .arg(where, p, bound, kTodayParameter));
+        const bool usesParameter = shape.parameters.contains(bound);
+        if (usesParameter && !hasParameter)
             fail(
                 QStringLiteral("%1 uses %2 but the report defines no parameter").arg(where, bound));
-        return !shape.parameters.isEmpty();
+        return usesParameter;
     }
 
     QMap<QString, QString> stringMap(const QJsonValue& value, const QString& where) const

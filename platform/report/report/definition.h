@@ -12,6 +12,9 @@ namespace vtr::report {
 
 // The one parameter a report may define; queries refer to it as :firstparam.
 inline const QString kParameterName = QStringLiteral("firstparam");
+// Every query may also name the day of the run, given as yyyy-mm-dd, so that the queries and
+// the printed date agree whichever engine or clock the database has.
+inline const QString kTodayParameter = QStringLiteral(":today");
 
 // The most a definition file, or a template or style sheet file it names, may hold.
 inline constexpr qsizetype kMaxFileBytes = 1024 * 1024;
@@ -32,6 +35,10 @@ struct Query
 {
     QString name;
     QString sql;
+    // The server's own text for the query, where no text runs alike on both engines; empty
+    // when `sql` serves both.
+    QString serverSql;
+    // Whether either text uses :firstparam.
     bool usesParameter = false;
     // The program that runs the report gives the rows, as shown, in place of SQL.
     bool supplied = false;

@@ -1,15 +1,19 @@
 #include "report/report.h"
 
 #include "db/connection.h"
+#include "db/dialect.h"
 #include "report/format.h"
 #include "report/readguard.h"
 #include "report/render.h"
+#include "report/sqltext.h"
 #include "values/text.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <optional>
+
+using namespace Qt::StringLiterals;
 
 namespace vtr::report {
 
@@ -54,9 +58,9 @@ class QueryOnly
 {
 public:
     explicit QueryOnly(const db::Connection& connection)
-        : connection_(connection), wasQueryOnly_(connection.scalar("PRAGMA query_only").toInt())
+        : connection_(connection), wasQueryOnly_(db::isQueryOnly(connection))
     {
-        connection_.executeScript("PRAGMA query_only = 1");
+        db::setQueryOnly(connection_, true);
     }
     QueryOnly(const QueryOnly&) = delete;
     QueryOnly& operator=(const QueryOnly&) = delete;
@@ -65,7 +69,7 @@ public:
         if (wasQueryOnly_)
             return;
         try {
-            connection_.executeScript("PRAGMA query_only = 0");
+            db::setQueryOnly(connection_, false);
         } catch (const db::Error&) {
             // The connection stays unable to write: safe, and the caller's next write says so.
         }
@@ -116,9 +120,10 @@ bool isDefinitionFault(const db::Error& e)
 class Reader
 {
 public:
-    Reader(const Definition& definition, const db::Connection& connection, const Limits& limits)
+    Reader(const Definition& definition, const db::Connection& connection, const Limits& limits,
+           QDate today)
         : definition_(definition), connection_(connection), limits_(limits),
-          guard_(connection, limits)
+          today_(today.toString(Qt::ISODate).toStdString()), guard_(connection, limits)
     {
     }
 
@@ -142,10 +147,17 @@ public:
 private:
     db::Statement prepare(const Query& query, const db::Value& parameter) const
     {
+        const QString& sql =
+            db::engineOf(connection_) == db::Engine::Server && !query.serverSql.isEmpty()
+                ? query.serverSql
+                : query.sql;
         try {
-            db::Statement statement = connection_.prepare(query.sql.toStdString());
-            if (query.usesParameter)
+            db::Statement statement = connection_.prepare(sql.toStdString());
+            const QStringList named = inspectSql(sql).parameters;
+            if (named.contains(u":"_s + kParameterName))
                 statement.bind(":" + kParameterName.toStdString(), parameter);
+            if (named.contains(kTodayParameter))
+                statement.bind(kTodayParameter.toStdString(), today_);
             return statement;
         } catch (const db::Error& e) {
             fail(query, e);
@@ -264,6 +276,7 @@ private:
     const Definition& definition_;
     const db::Connection& connection_;
     const Limits& limits_;
+    std::string today_;
     ReadGuard guard_;
     std::size_t rowsRead_ = 0;
 };
@@ -277,8 +290,8 @@ Report run(const Definition& definition, const db::Connection& connection, const
     Report report{definition, {}, {}, QDate::currentDate()};
     {
         const QueryOnly queryOnly(connection);
-        report.tables =
-            Reader(definition, connection, limits).readAll(bound.value, std::move(supplied));
+        report.tables = Reader(definition, connection, limits, report.printed)
+                            .readAll(bound.value, std::move(supplied));
     }
     report.html = renderHtml(definition, report.tables, bound.text, report.printed);
     return report;
