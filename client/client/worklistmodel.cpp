@@ -1,6 +1,7 @@
 #include "client/worklistmodel.h"
 
 #include "db/connection.h"
+#include "db/dialect.h"
 
 #include <QColor>
 #include <QTimer>
@@ -70,9 +71,7 @@ void WorkListModel::countmatching(int generation)
 
 std::int64_t WorkListModel::currenttotal()
 {
-    // data_version moves with every other connection's commit, total_changes with this one's.
-    const std::pair key{connection_.scalar("PRAGMA data_version").toInt(),
-                        connection_.scalar("SELECT total_changes()").toInt()};
+    const std::string key = db::changeMark(connection_);
     if (!counted_ || counted_->version != key)
         counted_ = CountedAt{key, schema::worklist::totalRecords(connection_)};
     return counted_->total;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -82,7 +83,7 @@ private:
     // The table's count and the versions of the file it was read at.
     struct CountedAt
     {
-        std::pair<std::int64_t, std::int64_t> version;
+        std::string version;
         std::int64_t total = 0;
     };
     std::optional<CountedAt> counted_;
