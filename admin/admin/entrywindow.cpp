@@ -28,14 +28,16 @@ namespace recordbar = common::recordbar;
 namespace {
 
 // The number the new record gets; the counter moves on in the caller's write transaction.
+// It moves before it is read, so no other station can read the same number: on the server the
+// UPDATE holds the row's lock until commit, and a second station's UPDATE waits for it and
+// then adds to the committed value; the file's writers hold the whole file from the start.
 db::Value takenumber(const db::Connection& connection, const std::string& counter)
 {
-    const db::Value number = connection.scalar("SELECT " + counter + " FROM sysinfo");
-    if (number.isNull())
+    const std::string name = db::quoteName(counter);
+    if (connection.execute("UPDATE sysinfo SET " + name + " = " + name + " + 1") == 0)
         throw std::runtime_error("The system information record is missing, so the new record "
                                  "cannot be given a number.");
-    connection.execute("UPDATE sysinfo SET " + counter + " = ?", {number.toInt() + 1});
-    return number;
+    return connection.scalar("SELECT " + name + " - 1 FROM sysinfo");
 }
 
 struct PhoneRule

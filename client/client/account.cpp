@@ -92,6 +92,9 @@ LoginResult logintoaccount(const db::Connection& connection, const db::Recordset
             return *taken;
     if (status != kStatusActive)
         return {refusal(status), {}, {}};
+    // The UPDATE's own condition decides between two stations logging in to one account: on
+    // the server the second waits for the first's row lock and, once it commits, tests the
+    // status again on the row as it is now; the file lets one writer in at a time.
     db::Transaction transaction(connection);
     if (connection.execute("UPDATE userinfo SET status = ?, workstation = ? "
                            "WHERE login = ? COLLATE vtr_nocase AND status = ?",

@@ -110,6 +110,9 @@ LockOutcome lockrecord(const db::Connection& connection, db::Recordset& rows, co
 {
     rows.setField("recstatus", kLocked);
     rows.setField("recuser", utf8(user));
+    // The optimistic update writes only if the row is still as read, so of two stations only
+    // one takes the lock: on the server the second's UPDATE waits for the first's row lock and
+    // then finds the row changed; the file lets one writer in at a time.
     try {
         db::Transaction transaction(connection);
         rows.update();
@@ -147,13 +150,14 @@ bool unlockrecord(const db::Connection& connection, std::int64_t trackingid, con
 
 std::int64_t nextrecordid(const db::Connection& connection)
 {
-    const db::Value last = connection.scalar("Select nextitem From sysinfo");
-    if (last.isNull())
+    // The counter moves before it is read, so the number read is this transaction's own: on
+    // the server the UPDATE holds the row's lock until commit, and a second station's UPDATE
+    // waits for it and then adds to the committed value; the file's writers hold the whole
+    // file from their first statement.
+    if (connection.execute("UPDATE sysinfo SET nextitem = nextitem + 1") == 0)
         throw std::runtime_error("The system information record is missing, so the new record "
                                  "cannot be given a number.");
-    const std::int64_t next = last.toInt() + 1;
-    connection.execute("UPDATE sysinfo SET nextitem = ?", {next});
-    return next;
+    return connection.scalar("SELECT nextitem FROM sysinfo").toInt();
 }
 
 std::optional<std::int64_t> sourceidof(const db::Connection& connection, const QString& name)

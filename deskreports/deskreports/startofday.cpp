@@ -3,6 +3,7 @@
 #include "deskreports/limits.h"
 
 #include "db/connection.h"
+#include "db/dialect.h"
 #include "values/stored.h"
 
 namespace vtr::deskreports {
@@ -14,7 +15,8 @@ void collect(const db::Connection& connection, const char* column, int grouping,
              const DayRange& range)
 {
     const std::string name = db::quoteName(column);
-    connection.execute("INSERT INTO sodrpt (tracking_id, grouping) SELECT tracking_id, ? FROM "
+    connection.execute("INSERT INTO sodrpt (tracking_id, grouping) SELECT tracking_id, "
+                       "CAST(? AS INTEGER) FROM "
                        "tracking WHERE " +
                            name + " >= ? AND " + name + " < ? ORDER BY tracking_id",
                        {grouping, range.from, range.before});
@@ -32,6 +34,12 @@ report::Report startofday(const db::Connection& connection, const report::Defini
 {
     const DayRange range = dayrange(day);
     db::Transaction transaction(connection, db::Transaction::Kind::Immediate);
+    // Runs take turns with the one scratch table, each filling it and reading it back alone.
+    // On the server the system row's lock makes a second run wait here until the first
+    // commits, and its DELETE, a statement begun after that, then sees the first run's rows;
+    // on the file the immediate transaction holds the whole file.
+    connection.scalar("SELECT nextitem FROM sysinfo" +
+                      std::string(db::lockingRows(db::engineOf(connection))));
     connection.execute("DELETE FROM sodrpt");
     for (std::size_t i = 0; i < kStartOfDayColumns.size(); ++i)
         collect(connection, kStartOfDayColumns[i], static_cast<int>(i) + 1, range);

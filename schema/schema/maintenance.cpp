@@ -39,6 +39,8 @@ std::vector<Mark> staleMarks(const db::Connection& c)
 
 bool releaseMark(const db::Connection& c, const Mark& mark)
 {
+    // Released only while still marked: a concurrent release or log-out makes the UPDATE, which
+    // on the server re-tests its condition once the other's row lock is gone, change nothing.
     db::Transaction transaction(c);
     const bool account = mark.kind == Mark::Kind::Account;
     const bool released =

@@ -3,6 +3,8 @@
 #include "schema/clock.h"
 #include "schema/version.h"
 
+#include "db/dialect.h"
+
 namespace vtr::schema {
 
 namespace {
@@ -21,11 +23,15 @@ std::optional<Holder> holderOf(const std::vector<db::Row>& rows, const std::stri
                   row[3].isNull() ? std::string() : row[3].toText(), staleAt(row[3], cutoff)};
 }
 
+// Locks the session's row, so that its program cannot come back to life until the caller's
+// transaction ends: on the server its next touch waits for the row, and the file's writers hold
+// the whole file. A session without a row cannot come back: its number is never given again.
 bool sessionIsLive(const db::Connection& c, std::int64_t session, const std::string& cutoff)
 {
-    return !c.scalar("SELECT 1 FROM sessions WHERE session_id = ? AND lastseen > ?",
-                     {session, cutoff})
-                .isNull();
+    const db::Value lastseen = c.scalar("SELECT lastseen FROM sessions WHERE session_id = ?" +
+                                            std::string(db::lockingRows(db::engineOf(c))),
+                                        {session});
+    return !staleAt(lastseen, cutoff);
 }
 
 } // namespace
@@ -36,7 +42,7 @@ std::int64_t beginSession(const db::Connection& c, const NewSession& session)
     c.execute("INSERT INTO sessions (login, workstation, pid, program, started, lastseen) "
               "VALUES (?, ?, ?, ?, ?, ?)",
               {session.login, session.workstation, session.pid, session.program, now, now});
-    return c.lastInsertRowid();
+    return c.scalar(db::lastInsertedKey(db::engineOf(c))).toInt();
 }
 
 bool touchSession(const db::Connection& c, std::int64_t session)
@@ -76,10 +82,14 @@ std::optional<Holder> recordHolder(const db::Connection& c, std::int64_t trackin
 
 void lockTaken(const db::Connection& c, std::int64_t trackingid, std::int64_t session)
 {
-    // A row a version-1 program left behind when it released the lock gives way.
-    c.execute("INSERT OR REPLACE INTO recordlocks (tracking_id, session_id, taken) "
-              "VALUES (?, ?, ?)",
-              {trackingid, session, nowUtc()});
+    // A row a version-1 program left behind when it released the lock gives way. The caller
+    // has just taken the record's own lock in this transaction, so no other station writes
+    // this row between the UPDATE and the INSERT.
+    const std::string now = nowUtc();
+    if (c.execute("UPDATE recordlocks SET session_id = ?, taken = ? WHERE tracking_id = ?",
+                  {session, now, trackingid}) == 0)
+        c.execute("INSERT INTO recordlocks (tracking_id, session_id, taken) VALUES (?, ?, ?)",
+                  {trackingid, session, now});
 }
 
 void lockReleased(const db::Connection& c, std::int64_t trackingid, std::int64_t session)
@@ -94,7 +104,9 @@ std::optional<std::vector<std::int64_t>> takeOverSession(const db::Connection& c
                                                          const std::string& cutoff)
 {
     // Deleting the row first, on the condition that it is still stale, settles a race with
-    // a program that comes back to life or a second station taking the same session over.
+    // a program that comes back to life or a second station taking the same session over:
+    // on the server the DELETE waits for a concurrent touch or take-over to commit and then
+    // tests its condition again on the row as it is, so only one of them finds it stale.
     if (c.execute("DELETE FROM sessions WHERE session_id = ? AND lastseen <= ?",
                   {session, cutoff}) != 1)
         return std::nullopt;
