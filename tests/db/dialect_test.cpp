@@ -77,4 +77,34 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The server refuses LIKE on a column of the case-blind collation; the folded form is accepted
+// there and finds the same rows as on the file, letter case aside.
+TEST(Dialect, FoldedTextTakesLikeOnBothEngines)
+{
+    const std::string search = "SELECT count(*) FROM designer WHERE ";
+    const std::string pattern = " LIKE '%' || vtr_fold('SMITH') || '%'";
+
+    const test::TempDatabase file;
+    const db::Connection connection = file.open();
+    connection.execute("INSERT INTO designer (designer) VALUES ('Ann Smith'), ('Bob Jones')");
+    EXPECT_EQ(
+        connection.scalar(search + db::folded(db::Engine::File, "designer") + pattern).toInt(), 1);
+
+    // The collation as the server's schema has it, and a fold that only lowers the case.
+    const std::string database =
+        test::PgServer::databaseName(test::pgServer().createDatabase("folded"));
+    test::pgServer().psql(
+        database, "CREATE COLLATION vtr_nocase (provider = icu, locale = 'und-u-ks-level2', "
+                  "deterministic = false); "
+                  "CREATE FUNCTION vtr_fold(text) RETURNS text LANGUAGE sql IMMUTABLE "
+                  "AS 'SELECT lower($1)'; "
+                  "CREATE TABLE designer (designer text COLLATE vtr_nocase); "
+                  "INSERT INTO designer VALUES ('Ann Smith'), ('Bob Jones')");
+    EXPECT_THROW(test::pgServer().psql(database, search + "vtr_fold(designer)" + pattern),
+                 std::runtime_error);
+    EXPECT_EQ(test::pgServer().psql(database,
+                                    search + db::folded(db::Engine::Server, "designer") + pattern),
+              "1\n");
+}
+
 } // namespace
