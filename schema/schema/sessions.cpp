@@ -42,7 +42,7 @@ std::int64_t beginSession(const db::Connection& c, const NewSession& session)
     c.execute("INSERT INTO sessions (login, workstation, pid, program, started, lastseen) "
               "VALUES (?, ?, ?, ?, ?, ?)",
               {session.login, session.workstation, session.pid, session.program, now, now});
-    return c.scalar(db::lastInsertedKey(db::engineOf(c))).toInt();
+    return c.lastInsertRowid();
 }
 
 bool touchSession(const db::Connection& c, std::int64_t session)

@@ -41,11 +41,6 @@ std::string_view lockingRows(Engine engine)
     return engine == Engine::Server ? " FOR UPDATE" : "";
 }
 
-std::string_view lastInsertedKey(Engine engine)
-{
-    return engine == Engine::Server ? "SELECT lastval()" : "SELECT last_insert_rowid()";
-}
-
 std::string changeMark(const Connection& connection)
 {
     // The server's snapshot names the transactions begun and still running: any commit moves it.

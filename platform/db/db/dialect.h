@@ -31,9 +31,6 @@ std::string folded(Engine engine, std::string_view text);
 // file needs none: its writers already hold the whole file from their first statement.
 std::string_view lockingRows(Engine engine);
 
-// A query of one value: the key the connection's last INSERT gave an auto-numbered column.
-std::string_view lastInsertedKey(Engine engine);
-
 // Text that changes whenever a write may have been committed since it was last read, by this
 // connection or any other: a count read at an unchanged mark is still the count.
 std::string changeMark(const Connection& connection);
