@@ -39,7 +39,7 @@ report::Report startofday(const db::Connection& connection, const report::Defini
     // commits, and its DELETE, a statement begun after that, then sees the first run's rows;
     // on the file the immediate transaction holds the whole file.
     connection.scalar("SELECT nextitem FROM sysinfo" +
-                      std::string(db::lockingRows(db::engineOf(connection))));
+                      std::string(db::lockingRows(connection.engine())));
     connection.execute("DELETE FROM sodrpt");
     for (std::size_t i = 0; i < kStartOfDayColumns.size(); ++i)
         collect(connection, kStartOfDayColumns[i], static_cast<int>(i) + 1, range);

@@ -29,7 +29,7 @@ std::optional<Holder> holderOf(const std::vector<db::Row>& rows, const std::stri
 bool sessionIsLive(const db::Connection& c, std::int64_t session, const std::string& cutoff)
 {
     const db::Value lastseen = c.scalar("SELECT lastseen FROM sessions WHERE session_id = ?" +
-                                            std::string(db::lockingRows(db::engineOf(c))),
+                                            std::string(db::lockingRows(c.engine())),
                                         {session});
     return !staleAt(lastseen, cutoff);
 }

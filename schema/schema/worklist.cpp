@@ -381,7 +381,7 @@ std::optional<int> optionalInt(const db::Value& value)
 
 std::int64_t Query::count(const db::Connection& connection) const
 {
-    const Selection s = selection(db::engineOf(connection));
+    const Selection s = selection(connection.engine());
     db::Statement statement = prepared(connection, s.countSql(), s.params);
     statement.step();
     return statement.columnInt(0);
@@ -390,7 +390,7 @@ std::int64_t Query::count(const db::Connection& connection) const
 std::vector<Row> Query::fetch(const db::Connection& connection, std::int64_t offset,
                               int limit) const
 {
-    Selection s = selection(db::engineOf(connection));
+    Selection s = selection(connection.engine());
     s.param(":limit", limit);
     s.param(":offset", offset);
     db::Statement statement = prepared(
@@ -421,7 +421,7 @@ std::int64_t totalRecords(const db::Connection& connection)
 std::vector<Late> overdueDates(const db::Connection& connection,
                                const std::function<db::Value(const std::string&)>& field, Day today)
 {
-    const db::Engine engine = db::engineOf(connection);
+    const db::Engine engine = connection.engine();
     std::vector<std::string> values;
     std::vector<std::pair<std::string, db::Value>> params{{":today", isoDay(today)}};
     for (const std::string_view column : kRuleColumns) {

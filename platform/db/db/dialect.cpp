@@ -4,11 +4,6 @@
 
 namespace vtr::db {
 
-Engine engineOf(const Connection&)
-{
-    return Engine::File;
-}
-
 std::string daysBetween(Engine engine, std::string_view from, std::string_view to)
 {
     if (engine == Engine::Server)
@@ -44,7 +39,7 @@ std::string_view lockingRows(Engine engine)
 std::string changeMark(const Connection& connection)
 {
     // The server's snapshot names the transactions begun and still running: any commit moves it.
-    if (engineOf(connection) == Engine::Server)
+    if (connection.engine() == Engine::Server)
         return connection.scalar("SELECT CAST(pg_current_snapshot() AS TEXT)").toText();
     // data_version moves with every other connection's commit, total_changes with this one's.
     return connection.scalar("PRAGMA data_version").toText() + ":" +
@@ -53,14 +48,14 @@ std::string changeMark(const Connection& connection)
 
 bool isQueryOnly(const Connection& connection)
 {
-    if (engineOf(connection) == Engine::Server)
+    if (connection.engine() == Engine::Server)
         return connection.scalar("SHOW default_transaction_read_only").toText() == "on";
     return connection.scalar("PRAGMA query_only").toInt() != 0;
 }
 
 void setQueryOnly(const Connection& connection, bool on)
 {
-    if (engineOf(connection) == Engine::File) {
+    if (connection.engine() == Engine::File) {
         connection.executeScript(on ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0");
         return;
     }

@@ -11,9 +11,6 @@ class Connection;
 // The two engines one connection may run on: the encrypted file, or a database server.
 enum class Engine { File, Server };
 
-// The engine the connection runs on.
-Engine engineOf(const Connection& connection);
-
 // SQL text for what the two engines spell differently. Statements are otherwise written once,
 // in SQL both run alike; these fragments hold the few places where no common form exists.
 

@@ -148,7 +148,7 @@ private:
     db::Statement prepare(const Query& query, const db::Value& parameter) const
     {
         const QString& sql =
-            db::engineOf(connection_) == db::Engine::Server && !query.serverSql.isEmpty()
+            connection_.engine() == db::Engine::Server && !query.serverSql.isEmpty()
                 ? query.serverSql
                 : query.sql;
         try {
