@@ -3,11 +3,9 @@
 
 #include "db/recordset.h"
 #include "enginedatabase.h"
+#include "support/stations.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace vtr;
 using db::ErrorKind;
@@ -184,12 +182,12 @@ TEST_P(Engine, GuardedReadsRefuseHiddenColumnsAndStopAtTheDeadline)
 
 namespace {
 
-// Each child is a separate workstation: its own process and connection.
-int raiseCounter(const test::EngineDatabase& database, int times)
+// Each station is a separate workstation: its own process and connection.
+void raiseCounter(const test::EngineDatabase& database, int times)
 {
-    try {
-        const db::Connection connection = database.open();
-        for (int i = 0; i < times; ++i) {
+    const db::Connection connection = database.open();
+    for (int i = 0; i < times; ++i)
+        test::retryWhileBusy([&] {
             db::Transaction transaction(connection);
             // The UPDATE's lock holds to the commit: no other station reads the count between.
             connection.execute("UPDATE counter SET n = n + 1");
@@ -197,12 +195,7 @@ int raiseCounter(const test::EngineDatabase& database, int times)
             connection.execute("INSERT INTO people (login) VALUES (?)",
                                {"n" + std::to_string(now)});
             transaction.commit();
-        }
-        return 0;
-    } catch (const std::exception& e) {
-        fprintf(stderr, "child failed: %s\n", e.what());
-        return 1;
-    }
+        });
 }
 
 } // namespace
@@ -212,20 +205,8 @@ TEST_P(Engine, StationsCountingAtOnceLoseNoIncrement)
     constexpr int kProcesses = 4;
     constexpr int kIncrements = 100;
     connection.execute("INSERT INTO counter (n) VALUES (0)");
-    std::vector<pid_t> children;
-    for (int p = 0; p < kProcesses; ++p) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0)
-            _exit(raiseCounter(database, kIncrements));
-        children.push_back(pid);
-    }
-    int failures = 0;
-    for (const pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        failures += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    const int failures =
+        test::runStations(kProcesses, [&] { raiseCounter(database, kIncrements); });
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(connection.scalar("SELECT n FROM counter").toInt(), kProcesses * kIncrements);
     // Every number was handed out once: the unique logins took them all.
