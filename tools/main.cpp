@@ -68,9 +68,10 @@ struct CommandLine
 
 const std::vector<CommandLine> kCommands = {
     {"create",
-     "FOLDER",
+     "FOLDER|URI",
      "[--admin-password-file FILE]",
-     "makes FOLDER/VTR.mdb with every table (and the default content), prints its path",
+     "makes FOLDER/VTR.mdb, or the schema in a server's empty database (with the desk role's "
+     "rights), with every table (and the default content); prints where",
      {},
      {"--admin-password-file"},
      create},
@@ -152,8 +153,9 @@ const std::vector<CommandLine> kCommands = {
     {"copy",
      "SOURCE DEST",
      "",
-     "copies a whole database (a file, or a server's URI) into DEST, a new file, keeping every "
-     "key, counter and history row; prints each table's rows and checksum on both sides",
+     "copies a whole database (a file, or a server's URI) into DEST, a new file or a server's "
+     "empty database, keeping every key, counter and history row; prints each table's rows "
+     "and checksum on both sides",
      {},
      {},
      copy},
@@ -310,15 +312,40 @@ void requireFile(const Arguments& a, std::string_view command)
                                  location.describe() + " is on a server");
 }
 
-int create(const Arguments& a)
+void writeDefaultsFrom(const Arguments& a, const db::Connection& c)
 {
-    requireFile(a, "create");
-    const auto file = schema::createdatabase(a.path(), db::databaseKey());
     if (const auto passwordFile = a.option("--admin-password-file")) {
-        const db::Connection c = db::Connection::open(file, db::databaseKey());
         db::Recordset sysinfo = db::Recordset::open(c, "Select * From sysinfo");
         schema::writedefaults(c, sysinfo, firstLineOf(*passwordFile));
     }
+}
+
+// A server's database is made empty by its administrator; this gives it the schema, the
+// default content and the desk role's rights, all or nothing.
+void createOnServer(const Arguments& a, const db::Location& location)
+{
+    const db::Connection c = db::Connection::create(location, {});
+    db::Transaction transaction(c);
+    schema::createServerSchema(c);
+    writeDefaultsFrom(a, c);
+    const bool granted = schema::grantDeskRole(c);
+    transaction.commit();
+    std::cout << location.describe() << '\n';
+    if (!granted)
+        std::cout << "The role " << schema::kDeskRole
+                  << " does not exist and this login may not make it; grant it its rights as "
+                     "the README shows\n";
+}
+
+int create(const Arguments& a)
+{
+    const db::Location location = db::Location::parse(a.path());
+    if (location.isServer()) {
+        createOnServer(a, location);
+        return 0;
+    }
+    const auto file = schema::createdatabase(location.file(), db::databaseKey());
+    writeDefaultsFrom(a, db::Connection::open(file, db::databaseKey()));
     std::cout << file.string() << '\n';
     return 0;
 }
@@ -749,9 +776,11 @@ int copy(const Arguments& a)
     // One read from the first row copied to the last compared: no station writes in between.
     const db::Transaction snapshot(source, db::Transaction::Kind::Deferred);
     const db::Location destination = db::Location::parse(a.words[1]);
-    if (destination.isServer())
-        throw std::runtime_error("the copy goes into a new file; " + destination.describe() +
-                                 " is on a server");
+    if (destination.isServer()) {
+        const db::Connection target = db::Connection::create(destination, {});
+        schema::copyToServer(source, target);
+        return compareCopy(source, target);
+    }
     const std::filesystem::path target = destination.file();
     if (std::filesystem::exists(target))
         throw std::runtime_error(target.string() + " exists; the copy goes into a new file");

@@ -175,4 +175,11 @@ void copyToFile(const db::Connection& source, const std::filesystem::path& file,
     createdatabaseFile(file, key, [&source](const db::Connection& c) { copyRows(source, c); });
 }
 
+void copyToServer(const db::Connection& source, const db::Connection& dest)
+{
+    db::Transaction transaction(dest);
+    createServerSchema(dest, [&source](const db::Connection& c) { copyRows(source, c); });
+    transaction.commit();
+}
+
 } // namespace vtr::schema

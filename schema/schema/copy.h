@@ -23,4 +23,7 @@ void copyRows(const db::Connection& source, const db::Connection& dest);
 void copyToFile(const db::Connection& source, const std::filesystem::path& file,
                 const std::string& key);
 
+// Gives `dest`, an empty server database, the schema and a copy of `source`, in one transaction.
+void copyToServer(const db::Connection& source, const db::Connection& dest);
+
 } // namespace vtr::schema

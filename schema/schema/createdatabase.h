@@ -34,4 +34,16 @@ inline constexpr std::string_view kDeskRole = "vtr_desk";
 // What the desk role is granted on the schema's tables and their numbering.
 std::vector<std::string> deskGrantStatements();
 
+// Gives an empty server database every table, the version settings and the schema marker,
+// inside the caller's transaction. Refuses a database that has tables already, before it
+// changes anything.
+void createServerSchema(const db::Connection& c);
+// The same with `content` written in place of the version settings: a copy brings its own.
+void createServerSchema(const db::Connection& c,
+                        const std::function<void(const db::Connection&)>& content);
+
+// Makes the desk role when it is missing and this login may make roles, and grants it its
+// rights on the schema. False, with nothing done, when the role is missing and cannot be made.
+bool grantDeskRole(const db::Connection& c);
+
 } // namespace vtr::schema

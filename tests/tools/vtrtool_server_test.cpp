@@ -1,8 +1,8 @@
 #include "db/connection.h"
-#include "db/location.h"
 #include "schema/copy.h"
 #include "schema/tables.h"
 #include "support/command.h"
+#include "support/files.h"
 #include "support/pgserver.h"
 #include "support/tempdatabase.h"
 
@@ -34,22 +34,13 @@ std::size_t tableCount()
     return schema::tables().size() + schema::addedTables().size();
 }
 
-// A server database with the programs' tables, version and marker, and no rows besides.
+// A new empty database on the test server: its URI, and its name for psql.
 struct ServerDatabase
 {
-    ServerDatabase()
-        : uri(test::pgServer().createDatabase("tool")), name(test::PgServer::databaseName(uri))
+    explicit ServerDatabase(const std::string& name)
+        : uri(test::pgServer().createDatabase(name)), name(test::PgServer::databaseName(uri))
     {
-        std::string sql;
-        for (const std::string& statement : schema::createStatements(db::Engine::Server))
-            sql += statement + ";\n";
-        psql(sql +
-             "INSERT INTO settings (name, value) VALUES ('schemaversion', '2'), "
-             "('schemamarker', '" +
-             std::to_string(db::Connection::kSchemaMarker) + "')");
     }
-
-    db::Connection open() const { return db::Connection::open(db::Location::parse(uri), {}); }
 
     std::string psql(const std::string& sql) const
     {
@@ -65,64 +56,98 @@ struct ServerDatabase
 
 } // namespace
 
-TEST(VtrtoolServer, CheckReadsEveryTableAndRefusesOneThatIsNotWhole)
+TEST(VtrtoolServer, CreateMakesTheSchemaAndDefaultsInAnEmptyDatabaseOnly)
 {
-    const ServerDatabase database;
+    const ServerDatabase database("create");
+    const test::TempDir dir;
+    test::writeBytes(dir.path() / "pw", "Secret\n");
+    const std::string create =
+        "create " + quoted(database.uri) + " --admin-password-file " + (dir.path() / "pw").string();
+
+    const test::CommandRun run = vtrtool(create);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(database.psql("SELECT value FROM settings WHERE name IN ('schemaversion', "
+                            "'schemamarker') ORDER BY name"),
+              "1448366641\n2");
+    EXPECT_EQ(database.psql(
+                  "SELECT nextitem, nextsource, nextagent, substr(password, 1, 10) = '$argon2id$' "
+                  "FROM sysinfo"),
+              "10000|70000|80000|t");
+    EXPECT_EQ(database.psql("SELECT count(*) FROM trackingstatus"), "8");
+    EXPECT_EQ(database.psql("SELECT has_table_privilege('vtr_desk', 'tracking', 'INSERT'), "
+                            "has_table_privilege('vtr_desk', 'tracking', 'TRUNCATE')"),
+              "t|f");
+
+    const test::CommandRun again = vtrtool(create);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.output, "vtrtool: The database has " + std::to_string(tableCount()) +
+                                " tables already; the schema is made only in an empty database\n");
+    EXPECT_EQ(database.psql("SELECT count(*) FROM sysinfo"), "1");
+}
+
+TEST(VtrtoolServer, CheckReadsEveryTableAndRefusesWhatIsNotWhole)
+{
+    const ServerDatabase database("check");
+    ASSERT_EQ(vtrtool("create " + quoted(database.uri)).status, 0);
+
     const test::CommandRun sound = vtrtool("check " + quoted(database.uri));
     EXPECT_EQ(sound.status, 0) << sound.output;
     EXPECT_EQ(lineCount(sound.output), tableCount() + 1) << sound.output;
-    EXPECT_NE(sound.output.find("\nsettings: 1 rows\n"), std::string::npos) << sound.output;
+    EXPECT_NE(sound.output.find("\ntrackingstatus: 0 rows\n"), std::string::npos) << sound.output;
     EXPECT_TRUE(sound.output.ends_with("ok\n")) << sound.output;
 
     database.psql("ALTER TABLE editor RENAME COLUMN editor TO name");
     const test::CommandRun broken = vtrtool("check " + quoted(database.uri));
     EXPECT_EQ(broken.status, 1);
-    EXPECT_EQ(broken.output,
-              "vtrtool: The table editor cannot be read with the columns it is defined with\n");
+    EXPECT_NE(broken.output.find(
+                  "vtrtool: The table editor cannot be read with the columns it is defined with"),
+              std::string::npos)
+        << broken.output;
+
+    const ServerDatabase empty("checkempty");
+    EXPECT_EQ(vtrtool("check " + quoted(empty.uri)).status, 1);
 }
 
-// The file's rows go onto the server and come back through vtrtool: every row and number
-// survives both steps.
-TEST(VtrtoolServer, CopyFromFileToServerAndBackKeepsEveryRowAndNumber)
+// File to server to file, and server to server: every row and number survives each step.
+TEST(VtrtoolServer, CopyRoundTripKeepsEveryRowAndNumber)
 {
     const test::TempDir dir;
     const test::CommandRun demo = vtrtool("demo " + dir.path().string() + " --records 300");
     ASSERT_EQ(demo.status, 0) << demo.output;
     const auto original = dir.path() / "VTR.mdb";
-    const db::Connection file = db::Connection::open(original, test::kTestKey);
-    const std::int64_t highestNote = file.scalar("SELECT max(note_id) FROM notes").toInt();
-    file.execute("DELETE FROM notes WHERE note_id = ?", {highestNote});
-    file.execute("INSERT INTO designer VALUES ('Zoë Hart')");
-
-    const ServerDatabase server;
+    std::int64_t highestNote = 0;
     {
-        const db::Connection c = server.open();
-        db::Transaction transaction(c);
-        // The copy brings the file's own settings.
-        c.execute("DELETE FROM settings WHERE name = 'schemaversion'");
-        schema::copyRows(file, c);
-        transaction.commit();
+        const db::Connection c = db::Connection::open(original, test::kTestKey);
+        highestNote = c.scalar("SELECT max(note_id) FROM notes").toInt();
+        c.execute("DELETE FROM notes WHERE note_id = ?", {highestNote});
+        c.execute("INSERT INTO designer VALUES ('Zoë Hart')");
     }
+    const ServerDatabase server("copy");
+    const ServerDatabase second("copysecond");
     const auto back = dir.path() / "back.mdb";
-    const test::CommandRun run = vtrtool("copy " + quoted(server.uri) + " " + back.string());
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(lineCount(run.output), tableCount()) << run.output;
-    EXPECT_EQ(run.output.find("; the copy has"), std::string::npos) << run.output;
+
+    for (const auto& [from, to] :
+         {std::pair{original.string(), server.uri}, std::pair{server.uri, second.uri},
+          std::pair{second.uri, back.string()}}) {
+        const test::CommandRun run = vtrtool("copy " + quoted(from) + " " + quoted(to));
+        EXPECT_EQ(run.status, 0) << from << " -> " << to << "\n" << run.output;
+        EXPECT_EQ(lineCount(run.output), tableCount()) << run.output;
+    }
 
     EXPECT_EQ(schema::tableChecks(db::Connection::open(back, test::kTestKey)),
-              schema::tableChecks(file));
-    EXPECT_EQ(server.psql("INSERT INTO notes (tracking_id, note_date, note_taker, note) VALUES "
+              schema::tableChecks(db::Connection::open(original, test::kTestKey)));
+    EXPECT_EQ(second.psql("INSERT INTO notes (tracking_id, note_date, note_taker, note) VALUES "
                           "(10000, '2026-12-01 10:00:00', 'clerk', 'n') RETURNING note_id"),
               std::to_string(highestNote + 1))
         << "a deleted note's number was given again";
-    EXPECT_EQ(server.psql("SELECT count(*) FROM designer WHERE designer = 'ZOË HART'"), "1");
+    EXPECT_EQ(second.psql("SELECT count(*) FROM designer WHERE designer = 'ZOË HART'"), "1");
 }
 
 TEST(VtrtoolServer, CommandsOnTheFileItselfRefuseAServer)
 {
-    const ServerDatabase database;
-    const test::TempDatabase file;
-    for (const std::string command : {"compact", "upgrade", "lockcheck", "create"}) {
+    const ServerDatabase database("refuse");
+    ASSERT_EQ(vtrtool("create " + quoted(database.uri)).status, 0);
+    for (const std::string command : {"compact", "upgrade", "lockcheck"}) {
         const test::CommandRun run = vtrtool(command + " " + quoted(database.uri));
         EXPECT_EQ(run.status, 1) << command;
         EXPECT_NE(run.output.find(command + " works on a database file; database " + database.name +
@@ -130,10 +155,4 @@ TEST(VtrtoolServer, CommandsOnTheFileItselfRefuseAServer)
                   std::string::npos)
             << run.output;
     }
-    const test::CommandRun copy =
-        vtrtool("copy " + file.file().string() + " " + quoted(database.uri));
-    EXPECT_EQ(copy.status, 1);
-    EXPECT_NE(copy.output.find("the copy goes into a new file; database " + database.name),
-              std::string::npos)
-        << copy.output;
 }

@@ -238,6 +238,14 @@ Connection Connection::create(const std::filesystem::path& file, const std::stri
     }
 }
 
+Connection Connection::create(const Location& location, const std::string& key)
+{
+    if (!location.isServer())
+        return create(location.file(), key);
+    return Connection(std::make_unique<detail::PgConnection>(location, OpenMode::ReadWrite),
+                      location, OpenMode::ReadWrite);
+}
+
 Statement Connection::prepare(std::string_view sql) const
 {
     if (trace_)

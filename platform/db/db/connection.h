@@ -90,6 +90,10 @@ public:
                            OpenMode mode = OpenMode::ReadWrite);
     // Creates a new keyed file; it must not exist yet. The caller gives it its schema.
     static Connection create(const std::filesystem::path& file, const std::string& key);
+    // The same for either engine: a server's database exists already, made empty by its
+    // administrator, and is opened without the checks of a Vantrel database; the caller gives it
+    // its schema and refuses one that has tables.
+    static Connection create(const Location& location, const std::string& key);
 
     Connection();
     Connection(Connection&& other) noexcept;
