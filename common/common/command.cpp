@@ -58,6 +58,19 @@ Message failuremessage(const std::exception& error)
         return {QStringLiteral("Database Busy"), MessageIcon::Exclamation,
                 QStringLiteral("Another workstation is holding the database; please try again "
                                "in a moment.")};
+    case db::ErrorKind::Lost:
+        return {QStringLiteral("Connection Lost"), MessageIcon::Exclamation,
+                QStringLiteral("The connection to the database server was lost, so nothing was "
+                               "saved. What you entered is still here; please try again in a "
+                               "moment."),
+                QMessageBox::Ok, details};
+    case db::ErrorKind::Unconfirmed:
+        return {QStringLiteral("Connection Lost"), MessageIcon::Exclamation,
+                QStringLiteral("The connection to the database server was lost while your "
+                               "change was being saved, and the server could not be asked "
+                               "whether it was. Please check the record before you save it "
+                               "again."),
+                QMessageBox::Ok, details};
     default:
         return {QStringLiteral("Database Error"), MessageIcon::Critical,
                 QStringLiteral("The database could not carry out this command."), QMessageBox::Ok,

@@ -200,16 +200,37 @@ void RecordForm::save(const std::function<void(db::Recordset&)>& complete, After
             rs_->setField(binding.column, binding.typed());
     }
     updatewithhistory(program_, *rs_, complete);
-    if (after == AfterSave::KeepRecords) {
-        if (state_ == State::Adding)
-            rs_->moveFirst();
-    } else {
-        rs_->requery();
-        if (after == AfterSave::RereadShowingNew && state_ == State::Adding &&
-            rs_->recordCount() > 0)
-            rs_->moveLast();
+    const bool added = state_ == State::Adding;
+    try {
+        reread(after, added);
+    } catch (const db::Error& first) {
+        try {
+            // A lost connection is made again by the next operation.
+            if (first.kind() != db::ErrorKind::Lost)
+                throw;
+            reread(after, added);
+        } catch (const db::Error& error) {
+            program_.message(&window_,
+                             {QStringLiteral("Record Saved"), MessageIcon::Exclamation,
+                              QStringLiteral("Your record was saved, but the records could not "
+                                             "be read back afterwards. Please close this window "
+                                             "and open it again to see them."),
+                              QMessageBox::Ok, QString::fromStdString(error.what())});
+        }
     }
     showposition();
+}
+
+void RecordForm::reread(AfterSave after, bool added)
+{
+    if (after == AfterSave::KeepRecords) {
+        if (added)
+            rs_->moveFirst();
+        return;
+    }
+    rs_->requery();
+    if (after == AfterSave::RereadShowingNew && added && rs_->recordCount() > 0)
+        rs_->moveLast();
 }
 
 void RecordForm::cancel()

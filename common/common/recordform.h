@@ -92,7 +92,8 @@ public:
     // browses as `after` says. `complete` sets what else the record holds, in the same write
     // transaction as the store, so a number it takes from a counter is never given twice.
     // Throws db::Error (or what `complete` throws) with the edit still pending and nothing
-    // stored when the database refuses it.
+    // stored when the database refuses it. Once stored, a failure to read the records back
+    // is told as that, never as a failed save.
     void save(const std::function<void(db::Recordset&)>& complete = {},
               AfterSave after = AfterSave::KeepRecords);
     // Drops what was typed or the new record and browses from the first record.
@@ -116,6 +117,7 @@ private:
     void fill();
     void fitcounter();
     void unlock(State state);
+    void reread(AfterSave after, bool added);
 
     QWidget& window_;
     const Program& program_;

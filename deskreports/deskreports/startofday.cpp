@@ -34,12 +34,11 @@ report::Report startofday(const db::Connection& connection, const report::Defini
 {
     const DayRange range = dayrange(day);
     db::Transaction transaction(connection, db::Transaction::Kind::Immediate);
-    // Runs take turns with the one scratch table, each filling it and reading it back alone.
-    // On the server the system row's lock makes a second run wait here until the first
-    // commits, and its DELETE, a statement begun after that, then sees the first run's rows;
-    // on the file the immediate transaction holds the whole file.
-    connection.scalar("SELECT nextitem FROM sysinfo" +
-                      std::string(db::lockingRows(connection.engine())));
+    // Runs take turns with the one scratch table, each filling it and reading it back alone:
+    // a second run waits here until the first commits, and its DELETE, a statement begun after
+    // that, then sees the first run's rows. Locking the table itself holds also where the
+    // system row is missing.
+    db::takeTurnsWith(connection, "sodrpt");
     connection.execute("DELETE FROM sodrpt");
     for (std::size_t i = 0; i < kStartOfDayColumns.size(); ++i)
         collect(connection, kStartOfDayColumns[i], static_cast<int>(i) + 1, range);

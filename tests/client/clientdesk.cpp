@@ -3,7 +3,6 @@
 #include "common/inifile.h"
 
 #include "auth/password.h"
-#include "schema/createdatabase.h"
 
 #include <QFile>
 
@@ -31,14 +30,14 @@ std::string utf8(const QString& text)
 
 } // namespace
 
-ClientDesk::ClientDesk()
-    : desk(QString::fromStdString(dir.path().string())),
+ClientDesk::ClientDesk(const std::optional<db::Location>& given)
+    : location(given ? *given : createDeskDatabase(dir.path(), deskEngine())),
+      desk(QString::fromStdString(dir.path().string())),
       program(common::clientIdentity(), desk.platform())
 {
     qunsetenv("VTR_DB_KEY");
     std::ofstream(dir.path() / "vtrdb.key") << kTestKey << "\n";
-    schema::createdatabase(dir.path(), kTestKey);
-    writeIni({databaseFile()});
+    writeIni({database()});
     program.openfromini();
 }
 
@@ -51,10 +50,8 @@ void ClientDesk::addUser(const QString& login, const QString& password, int stat
 
 std::optional<ClientDesk::Account> ClientDesk::account(const QString& login) const
 {
-    const auto rows =
-        db::Connection::open(utf8(databaseFile()), kTestKey)
-            .query("SELECT status, workstation, password FROM userinfo WHERE login = ?",
-                   {utf8(login)});
+    const auto rows = connect().query(
+        "SELECT status, workstation, password FROM userinfo WHERE login = ?", {utf8(login)});
     if (rows.empty())
         return std::nullopt;
     return Account{static_cast<int>(rows[0][0].toInt()),
@@ -63,12 +60,17 @@ std::optional<ClientDesk::Account> ClientDesk::account(const QString& login) con
 
 void ClientDesk::execute(const std::string& sql, const db::Params& params) const
 {
-    db::Connection::open(utf8(databaseFile()), kTestKey).execute(sql, params);
+    connect().execute(sql, params);
 }
 
-QString ClientDesk::databaseFile() const
+QString ClientDesk::database() const
 {
-    return QString::fromStdString((dir.path() / "VTR.mdb").string());
+    return QString::fromStdString(location.isServer() ? location.uri() : location.file().string());
+}
+
+db::Connection ClientDesk::connect() const
+{
+    return db::Connection::open(location, kTestKey);
 }
 
 QStringList ClientDesk::iniLines() const

@@ -24,8 +24,8 @@ ReportDesk::ReportDesk()
          installed.entryList({u"*.rpt"_s, u"*.html"_s, u"*.css"_s}, QDir::Files))
         QFile::copy(installed.filePath(name),
                     QDir(program.platform().installFolder).filePath(name));
-    program.dbpath = databaseFile();
-    elsewhere_ = db::Connection::open(databaseFile().toStdString(), kTestKey);
+    program.dbpath = database();
+    elsewhere_ = connect();
 }
 
 std::vector<std::pair<int, int>> ReportDesk::sodrows() const

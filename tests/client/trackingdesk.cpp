@@ -26,8 +26,8 @@ void addList(const TrackingDesk& desk, const std::string& table,
 
 } // namespace
 
-TrackingDesk::TrackingDesk()
-    : elsewhere_(db::Connection::open(databaseFile().toStdString(), kTestKey))
+TrackingDesk::TrackingDesk(const std::optional<db::Location>& given)
+    : ClientDesk(given), elsewhere_(connect())
 {
     execute("INSERT INTO sysinfo VALUES ('2026-01-05 09:00:00', 'not used', 10000, 70000, "
             "80000)");
@@ -35,7 +35,7 @@ TrackingDesk::TrackingDesk()
     addUser(QStringLiteral("akhan"), QStringLiteral("Secret2"), 1, QStringLiteral("DESK-02"));
     // What the log-in sets.
     program.currentuser = QStringLiteral("jsmith");
-    program.dbpath = databaseFile();
+    program.dbpath = database();
     addList(*this, "trackingstatus", {"Commissioned", "Received"});
     addList(*this, "publication", {"Atlas of Birds", "Rivers of England"});
     addList(*this, "designer", {"Ann Lee", "Bob Ray"});

@@ -19,7 +19,7 @@ namespace vtr::test {
 class TrackingDesk : public ClientDesk
 {
 public:
-    TrackingDesk();
+    explicit TrackingDesk(const std::optional<db::Location>& given = {});
 
     using Fields = std::map<std::string, db::Value>;
     // A complete record numbered `id`, with `fields` in place of the defaults.

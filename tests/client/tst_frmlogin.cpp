@@ -119,14 +119,14 @@ private slots:
             QVERIFY(!window.isVisible());
             QCOMPARE(desk.account(account)->status, 1);
             QCOMPARE(desk.account(account)->workstation, QStringLiteral("DESK-07"));
-            QCOMPARE(desk.iniLines(), QStringList({desk.databaseFile(), user, QString()}));
+            QCOMPARE(desk.iniLines(), QStringList({desk.database(), user, QString()}));
             QCOMPARE(desk.program.currentuser, user);
             return;
         }
         QCOMPARE(desk.messages(), QStringList{refusal});
         QVERIFY(window.isVisible());
         QCOMPARE(desk.account(account)->status, before->status);
-        QCOMPARE(desk.iniLines(), QStringList({desk.databaseFile(), QString()}));
+        QCOMPARE(desk.iniLines(), QStringList({desk.database(), QString()}));
         QVERIFY(desk.program.currentuser.isEmpty());
         QCOMPARE(window.txtlogin[0]->text(), user);
         // Only the "username or password" answer asks for the password again.
@@ -213,7 +213,7 @@ private slots:
         QVERIFY(!window.isVisible());
         QCOMPARE(window.result(), int(QDialog::Rejected));
         QCOMPARE(desk.account(QStringLiteral("jsmith"))->status, 0);
-        QCOMPARE(desk.iniLines(), QStringList({desk.databaseFile(), QString()}));
+        QCOMPARE(desk.iniLines(), QStringList({desk.database(), QString()}));
     }
 
     void prefill_data()
@@ -233,13 +233,13 @@ private slots:
         QFETCH(QStringList, tail);
         QFETCH(QString, shown);
         Desk desk;
-        desk.writeIni(QStringList{desk.databaseFile()} + tail);
+        desk.writeIni(QStringList{desk.database()} + tail);
         frmlogin window(desk.program);
         open(window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
 
         QCOMPARE(desk.messages(), QStringList());
-        QCOMPARE(desk.program.dbpath, desk.databaseFile());
+        QCOMPARE(desk.program.dbpath, desk.database());
         QCOMPARE(window.txtlogin[0]->text(), shown);
         QCOMPARE(QApplication::focusWidget(), window.txtlogin[shown.isEmpty() ? 0 : 1]);
         // Both boxes open editable and the password masked and empty.
@@ -270,7 +270,7 @@ private slots:
         QVERIFY(!window.isVisible());
         QCOMPARE(desk.messages(), QStringList());
         QCOMPARE(desk.account(QStringLiteral("jsmith"))->status, 0);
-        QCOMPARE(desk.iniLines(), QStringList({desk.databaseFile(), QString()}));
+        QCOMPARE(desk.iniLines(), QStringList({desk.database(), QString()}));
     }
 
     void accountChangedWhileTheWindowIsOpen_data()

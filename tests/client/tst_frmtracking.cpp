@@ -18,6 +18,7 @@
 
 #include "support/hover.h"
 #include "support/modal.h"
+#include "support/pgserver.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -321,6 +322,27 @@ private slots:
         QCOMPARE(desk.record(10002).at("recstatus"), db::Value(0));
         QCOMPARE(desk.record(10002).at("recuser"), db::Value(""));
         QCOMPARE(desk.counter(), db::Value(10000));
+    }
+
+    // The server gone at Save: the window says that nothing was saved and keeps the edit.
+    void lostServerKeepsTheEdit()
+    {
+        if (test::deskEngine() != db::Engine::Server)
+            QSKIP("a shared file has no server to lose");
+        test::PgServer own;
+        TrackingDesk desk(test::createDeskDatabase(own));
+        desk.addRecord(10001);
+        frmtracking& window = desk.open();
+        press(window, Edit);
+        box(window, 2)->setText(QStringLiteral("978-0-99"));
+        own.stop();
+        press(window, Save);
+        QCOMPARE(desk.messages(),
+                 QStringList{u"Connection Lost | exclamation | The connection to the database "
+                             u"server was lost, so nothing was saved. What you entered is still "
+                             u"here; please try again in a moment."_s});
+        QVERIFY(window.cmdbutton[Save]->isEnabled());
+        QCOMPARE(box(window, 2)->text(), QStringLiteral("978-0-99"));
     }
 
     void emptyingADateClearsIt()
@@ -955,8 +977,10 @@ private slots:
                                     who + QStringLiteral("reference|REF-H|REF-H2"),
                                     who + QStringLiteral("||created")}));
 
+        if (desk.onServer())
+            return; // a server database is never of the version before history
         desk.window.reset();
-        test::toVersionOne(desk.databaseFile().toStdString());
+        test::toVersionOne(desk.database().toStdString());
         desk.program.openfromini();
         frmtracking& older = desk.open();
         QVERIFY(!older.cmdhistory->isEnabled());

@@ -27,7 +27,7 @@ QString installBeside(const ClientDesk& desk, const test::TempDir& folder)
 {
     const QString path = QString::fromStdString(folder.path().string());
     std::ofstream(folder.path() / "vtrdb.key") << test::kTestKey << "\n";
-    common::saveini(QDir(path).filePath(QStringLiteral("vtrclient.ini")), {desk.databaseFile()});
+    common::saveini(QDir(path).filePath(QStringLiteral("vtrclient.ini")), {desk.database()});
     return path;
 }
 

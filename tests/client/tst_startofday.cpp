@@ -124,7 +124,7 @@ private slots:
                                  {{"roughsdue", stored(i % 2 == 0 ? first : second)},
                                   {"artworkdue", stored(i % 2 == 0 ? first : second)}});
         const auto station = [&](QDate day, int firstRecord) {
-            QStringList args{desk.databaseFile(), QString::fromStdString(test::kTestKey),
+            QStringList args{desk.database(), QString::fromStdString(test::kTestKey),
                              QString::fromStdString(kSod.string()), day.toString(Qt::ISODate),
                              u"40"_s};
             QStringList records;

@@ -33,7 +33,7 @@ QString installFolder(const TrackingDesk& desk, const Station& station)
         return desk.program.platform().installFolder;
     const QString path = QString::fromStdString(station.folder->path().string());
     std::ofstream(station.folder->path() / "vtrdb.key") << test::kTestKey << "\n";
-    common::saveini(QDir(path).filePath(QStringLiteral("vtrclient.ini")), {desk.databaseFile()});
+    common::saveini(QDir(path).filePath(QStringLiteral("vtrclient.ini")), {desk.database()});
     return path;
 }
 

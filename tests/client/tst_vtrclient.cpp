@@ -56,7 +56,7 @@ private slots:
         QCOMPARE(desk.messages(), QStringList());
         QCOMPARE(desk.program.currentuser, QStringLiteral("jsmith"));
         QCOMPARE(desk.account(QStringLiteral("jsmith"))->status, 1);
-        QCOMPARE(desk.iniLines(), QStringList({desk.databaseFile(), u"jsmith"_s, u""_s}));
+        QCOMPARE(desk.iniLines(), QStringList({desk.database(), u"jsmith"_s, u""_s}));
 
         // The menu must still be there once the event loop runs, and its Exit ends the loop.
         bool exited = false;

@@ -5,6 +5,11 @@
 //            ("saved LOGIN/I"), then prints every message the window showed;
 //   saveedit N  as save N, and edits each record after saving it, its reference then
 //            LOGIN/I edited ("saved LOGIN/I", "editing ID", "edited LOGIN/I");
+//   persist N  as save N, but what the window refuses is tried again after a moment, as a
+//            person would, up to 100 times: New ("no new record LOGIN/I | " and the message,
+//            " || " and its details) and Save ("unsaved LOGIN/I | " likewise), then "saved
+//            LOGIN/I"; "lost LOGIN/I" when the window did not keep what was entered, "gave up
+//            LOGIN/I" after the last try;
 //   churn    saves a new record and edits it, again and again, until it is killed
 //            ("saved ID", "editing ID", "edited ID");
 //   lock     presses Edit on every record in turn as the window does, keeping each lock it
@@ -65,10 +70,13 @@ std::string shownnumber(const client::frmtracking& window)
     return linebox(window, kRecord).text().toStdString();
 }
 
-// New, the required boxes filled with the first entry of each list, Save.
+// New, the required boxes filled with the first entry of each list, Save. False when New was
+// refused, or Save left the window editing.
 bool savenew(client::frmtracking& window, const QString& reference)
 {
     window.cmdbutton[kNew]->click();
+    if (browsing(window))
+        return false;
     linebox(window, kReference).setText(reference);
     linebox(window, kNoOfImages).setText(QStringLiteral("1"));
     for (const std::size_t list : {0, 1, 2, 3, 4, 8})
@@ -114,6 +122,46 @@ void savemany(client::frmtracking& window, const QString& login, int count, bool
             !editshown(window, reference + QStringLiteral(" edited")))
             return;
         std::cout << "edited " << reference.toStdString() << std::endl;
+    }
+}
+
+// The window's last message, as the station reports it.
+std::string lastmessage(const test::ScriptedPlatform& desk)
+{
+    if (desk.messages.shown().empty())
+        return "no message";
+    const common::Message& shown = desk.messages.shown().back();
+    return test::describe(shown).toStdString() + " || " + shown.details.simplified().toStdString();
+}
+
+void persist(client::frmtracking& window, const test::ScriptedPlatform& desk, const QString& login,
+             int count)
+{
+    for (int i = 1; i <= count; ++i) {
+        const QString reference = QStringLiteral("%1/%2").arg(login).arg(i);
+        const std::string name = reference.toStdString();
+        bool saved = savenew(window, reference);
+        for (int tries = 1; !saved; ++tries) {
+            if (tries == 100) {
+                std::cout << "gave up " << name << std::endl;
+                return;
+            }
+            const bool newrefused = browsing(window);
+            std::cout << (newrefused ? "no new record " : "unsaved ") << name << " | "
+                      << lastmessage(desk) << std::endl;
+            if (!newrefused && linebox(window, kReference).text() != reference) {
+                std::cout << "lost " << name << std::endl;
+                return;
+            }
+            QThread::msleep(200);
+            if (newrefused) {
+                saved = savenew(window, reference);
+            } else {
+                window.cmdbutton[kSave]->click();
+                saved = browsing(window);
+            }
+        }
+        std::cout << "saved " << name << std::endl;
     }
 }
 
@@ -167,7 +215,7 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     if (args.size() < 6) {
         std::cerr << "usage: station INSTALLFOLDER COMPUTER LOGIN GOFILE save N|saveedit "
-                     "N|churn|lock|hold\n";
+                     "N|persist N|churn|lock|hold\n";
         return 2;
     }
     test::ScriptedPlatform desk(args[1]);
@@ -188,6 +236,10 @@ int main(int argc, char* argv[])
     QCoreApplication::processEvents();
     std::cout << "ready" << std::endl;
     waitfor(go);
+    if (mode == QStringLiteral("persist")) {
+        persist(window, desk, program.currentuser, args.value(6).toInt());
+        return 0;
+    }
     if (mode == QStringLiteral("save") || mode == QStringLiteral("saveedit"))
         savemany(window, program.currentuser, args.value(6).toInt(),
                  mode == QStringLiteral("saveedit"));

@@ -9,6 +9,7 @@
 
 #include "db/connection.h"
 #include "schema/maintenance.h"
+#include "support/pgserver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,6 +34,8 @@ using namespace vtr;
 using test::TrackingDesk;
 
 namespace {
+
+constexpr char kFileOnly[] = "repair compacts the shared file; a server keeps its own storage";
 
 int savesEach = 50;
 int crashRounds = 20;
@@ -92,14 +95,24 @@ public:
 
     void go() const { QFile(go_).open(QIODevice::WriteOnly); }
 
-    // What each station reported; empty when one of them did not end by itself.
+    // What each station reported. One that did not end by itself is stopped, and its last
+    // line says so, for the callers' checks of the lines to show.
     std::vector<Outcome> finish()
     {
         std::vector<Outcome> outcomes;
         for (auto& process : processes_) {
-            if (!process->waitForFinished(120000) || process->exitStatus() != QProcess::NormalExit)
-                return {};
-            outcomes.push_back({process->exitCode(), outputLines(*process).mid(1)});
+            const bool ended = process->waitForFinished(120000);
+            if (!ended) {
+                process->kill();
+                process->waitForFinished();
+            }
+            Outcome outcome{process->exitCode(), outputLines(*process).mid(1)};
+            if (!ended || process->exitStatus() != QProcess::NormalExit) {
+                outcome.exitCode = -1;
+                outcome.lines << (ended ? u"crashed: "_s : u"did not end: "_s) +
+                                     QString::fromUtf8(process->readAllStandardError());
+            }
+            outcomes.push_back(outcome);
         }
         return outcomes;
     }
@@ -176,7 +189,11 @@ private slots:
         desk_ = std::make_unique<TrackingDesk>();
         desk_->execute("UPDATE userinfo SET status = 0, workstation = ''");
     }
-    void cleanup() { desk_.reset(); }
+    void cleanup()
+    {
+        desk_.reset();
+        ownServer_.reset();
+    }
 
     // 8 stations save new records through the window at once: every number once, one row per
     // number and per save, the counter at the last number, and no message shown.
@@ -244,13 +261,16 @@ private slots:
         const int total = kStations * each;
         QCOMPARE(number(*desk_, "SELECT count(*) FROM tracking"), total);
         const std::int64_t entries = number(*desk_, "SELECT count(*) FROM history");
-        const std::int64_t created = number(
-            *desk_, "SELECT count(DISTINCT keyvalue) FROM history WHERE columnname = '' AND "
-                    "newvalue = 'created' AND keyvalue IN (SELECT tracking_id FROM tracking)");
+        const std::int64_t created =
+            number(*desk_, "SELECT count(DISTINCT keyvalue) FROM history WHERE columnname = '' AND "
+                           "newvalue = 'created' AND keyvalue IN (SELECT CAST(tracking_id AS TEXT) "
+                           "FROM tracking)");
         const std::int64_t edited = number(
-            *desk_, "SELECT count(*) FROM history h JOIN tracking t ON h.keyvalue = t.tracking_id "
+            *desk_, "SELECT count(*) FROM history h JOIN tracking t ON h.keyvalue = "
+                    "CAST(t.tracking_id AS TEXT) "
                     "WHERE h.columnname = 'reference' AND h.newvalue = t.reference AND "
-                    "h.oldvalue || ' edited' = t.reference AND h.oldvalue LIKE h.login || '/%' AND "
+                    "h.oldvalue || ' edited' = t.reference AND substr(h.oldvalue, 1, "
+                    "length(h.login) + 1) = h.login || '/' AND "
                     "h.workstation = (SELECT workstation FROM userinfo u WHERE u.login = h.login)");
         figure(QStringLiteral("history: %1 processes x %2 saves and edits: %3 entries, %4 "
                               "records with their creation, %5 reference changes by their own "
@@ -317,16 +337,72 @@ private slots:
                    .arg(losers));
     }
 
+    // 4 stations save through the window while the server restarts under them: a New or Save
+    // the window refused said why and kept what was entered, and tried again it landed; every
+    // save landed once and none twice.
+    void serverRestartWhileSaving()
+    {
+        if (!desk_->onServer())
+            QSKIP("a shared file has no server to restart");
+        // A server of its own: the run's serves other tests at the same time.
+        ownServer_ = std::make_unique<test::PgServer>();
+        desk_ = std::make_unique<TrackingDesk>(test::createDeskDatabase(*ownServer_));
+        desk_->execute("UPDATE userinfo SET status = 0, workstation = ''");
+        constexpr int kStations = 4;
+        Stations stations(*desk_, kStations);
+        QVERIFY(stations.start({QStringLiteral("persist"), QString::number(savesEach)}));
+        stations.go();
+        QThread::msleep(300);
+        QElapsedTimer clock;
+        clock.start();
+        ownServer_->restart();
+        const qint64 restart = clock.elapsed();
+        const std::vector<Outcome> outcomes = stations.finish();
+        QCOMPARE(outcomes.size(), std::size_t{kStations});
+        const QString lost = u"| Connection Lost | exclamation | The connection to the database "
+                             u"server was lost, so nothing was saved."_s;
+        qsizetype refused = 0;
+        for (const Outcome& outcome : outcomes) {
+            const QStringList others =
+                outcome.lines.filter(QRegularExpression(u"^(?!saved |unsaved |no new record )"_s));
+            QStringList refusals =
+                outcome.lines.filter(QRegularExpression(u"^(unsaved|no new record) "_s));
+            refusals.removeDuplicates();
+            QVERIFY2(others.isEmpty(),
+                     qPrintable(others.join(u" / "_s) + u" after "_s + refusals.join(u" / "_s)));
+            for (const QString& line :
+                 outcome.lines.filter(QRegularExpression(u"^(unsaved|no new record) "_s))) {
+                QVERIFY2(line.contains(lost), qPrintable(line));
+                ++refused;
+            }
+            QCOMPARE(outcome.lines.filter(QRegularExpression(u"^saved "_s)).size(), savesEach);
+        }
+        const int total = kStations * savesEach;
+        QCOMPARE(number(*desk_, "SELECT count(*) FROM tracking"), total);
+        QCOMPARE(number(*desk_, "SELECT count(DISTINCT reference) FROM tracking"), total);
+        QCOMPARE(number(*desk_, "SELECT nextitem FROM sysinfo"), 10000 + total);
+        figure(QStringLiteral("server restart: %1 processes x %2 saves, the server restarted in "
+                              "%3 ms under them: %4 News or Saves refused as not saved with the "
+                              "entry kept, each tried again; %5 rows, none twice")
+                   .arg(kStations)
+                   .arg(savesEach)
+                   .arg(restart)
+                   .arg(refused)
+                   .arg(total));
+    }
+
     // Repair while a client has the file open without anyone logged in: completed, with every
     // row and the marker, and the client reads them after it.
     void repairWhileAnotherClientHasTheFileOpen()
     {
+        if (desk_->onServer())
+            QSKIP(kFileOnly);
         addRecords(50);
         Stations stations(*desk_, 1);
         desk_->execute("UPDATE userinfo SET status = 0, workstation = ''");
         QVERIFY(stations.start({QStringLiteral("hold")}));
         const auto before = fingerprint();
-        schema::repairDatabase(desk_->databaseFile().toStdString(), test::kTestKey);
+        schema::repairDatabase(desk_->database().toStdString(), test::kTestKey);
         stations.go();
         const std::vector<Outcome> outcomes = stations.finish();
         QCOMPARE(outcomes.size(), std::size_t{1});
@@ -334,8 +410,7 @@ private slots:
             outcomes[0].lines,
             QStringList{QStringLiteral("rows 50 marker %1").arg(db::Connection::kSchemaMarker)});
         QCOMPARE(fingerprint(), before);
-        QCOMPARE(vtrtool({QStringLiteral("check"), desk_->databaseFile()}).lines,
-                 QStringList{u"ok"_s});
+        QCOMPARE(vtrtool({QStringLiteral("check"), desk_->database()}).lines, QStringList{u"ok"_s});
         figure(QStringLiteral("compaction with another client's file open: completed, 50 of 50 "
                               "rows and the marker kept, seen by the other client"));
     }
@@ -344,12 +419,14 @@ private slots:
     // nothing changed, and the client saves afterwards.
     void repairWhileAClientIsLoggedIn()
     {
+        if (desk_->onServer())
+            QSKIP(kFileOnly);
         addRecords(50);
         Stations stations(*desk_, 1);
         QVERIFY(stations.start({QStringLiteral("save"), QStringLiteral("3")}));
         const auto before = fingerprint();
         try {
-            schema::repairDatabase(desk_->databaseFile().toStdString(), test::kTestKey);
+            schema::repairDatabase(desk_->database().toStdString(), test::kTestKey);
             QFAIL("repaired while a client was logged in");
         } catch (const db::Error& e) {
             QCOMPARE(QString::fromUtf8(e.what()), QString::fromUtf8(schema::kStillLoggedIn));
@@ -387,13 +464,14 @@ private slots:
             QVERIFY(stations.process(0).waitForFinished(60000));
             const QStringList lines = outputLines(stations.process(0)).mid(1);
 
-            const ToolRun check = vtrtool({QStringLiteral("check"), desk_->databaseFile()});
-            QCOMPARE(check.lines, QStringList{u"ok"_s});
+            const ToolRun check = vtrtool({QStringLiteral("check"), desk_->database()});
+            // A server's check lists each table's rows before its verdict.
+            QCOMPARE(check.lines.value(check.lines.size() - 1), u"ok"_s);
             QCOMPARE(check.exitCode, 0);
             checkWhole(lines);
             const QStringList marks = marksInTables(*desk_);
             checkLeftByTheStation(marks, lines);
-            const ToolRun unlock = vtrtool({QStringLiteral("unlock"), desk_->databaseFile()});
+            const ToolRun unlock = vtrtool({QStringLiteral("unlock"), desk_->database()});
             QCOMPARE(unlock.lines.filter(QRegularExpression(u"^(account|record) "_s)), marks);
 
             saves += static_cast<int>(lines.filter(QRegularExpression(u"^saved "_s)).size());
@@ -422,8 +500,7 @@ private:
 
     std::pair<std::vector<db::Row>, int> fingerprint() const
     {
-        const db::Connection c =
-            db::Connection::open(desk_->databaseFile().toStdString(), test::kTestKey);
+        const db::Connection c = desk_->connect();
         return {c.query("SELECT * FROM tracking ORDER BY tracking_id"), c.schemaMarker()};
     }
 
@@ -470,6 +547,7 @@ private:
     }
 
     std::unique_ptr<TrackingDesk> desk_;
+    std::unique_ptr<test::PgServer> ownServer_;
 };
 
 // Takes `name N` out of the arguments QTest reads.

@@ -36,6 +36,13 @@ std::string_view lockingRows(Engine engine)
     return engine == Engine::Server ? " FOR UPDATE" : "";
 }
 
+void takeTurnsWith(const Connection& connection, std::string_view table)
+{
+    // Readers go on: a report of the table's last rows need not wait.
+    if (connection.engine() == Engine::Server)
+        connection.executeScript("LOCK TABLE " + quoteName(table) + " IN EXCLUSIVE MODE");
+}
+
 std::string changeMark(const Connection& connection)
 {
     // The server's snapshot names the transactions begun and still running: any commit moves it.

@@ -28,6 +28,10 @@ std::string folded(Engine engine, std::string_view text);
 // file needs none: its writers already hold the whole file from their first statement.
 std::string_view lockingRows(Engine engine);
 
+// Makes every other transaction that writes to `table` wait until the caller's transaction ends.
+// The file needs nothing: its writers already hold the whole file from their first statement.
+void takeTurnsWith(const Connection& connection, std::string_view table);
+
 // Text that changes whenever a write may have been committed since it was last read, by this
 // connection or any other: a count read at an unchanged mark is still the count.
 std::string changeMark(const Connection& connection);

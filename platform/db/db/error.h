@@ -27,6 +27,7 @@ enum class ErrorKind {
     NoKey,          // the database key setting is missing
     NoCipher,       // the engine linked is not SQLCipher
     Lost,           // the connection to the server dropped; an open transaction went with it
+    Unconfirmed,    // the connection dropped during a commit the server could not be asked about
     Other
 };
 

@@ -2,9 +2,13 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace vtr::db::detail {
@@ -78,6 +82,9 @@ std::string plainText(ErrorKind kind)
 
 const char* const kLostText =
     "The connection to the database server was lost; the change was not saved.";
+const char* const kUnconfirmedText =
+    "The connection to the database server was lost while the change was being saved, and the "
+    "server could not be asked whether it was.";
 
 // `?` and `:name` outside literals, quoted names and comments become `$n`; a name used twice
 // is one parameter.
@@ -226,6 +233,10 @@ struct PgSession
     void configure()
     {
         PQsetClientEncoding(conn, "UTF8");
+        // The server's notices (and its goodbye when it ends the session) would go to the
+        // terminal; what matters reaches the caller as an error.
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
         // lock_timeout stands in for the file's busy timeout: a row lock held longer than
         // that by another station is "busy", not a wait without end.
         std::string setup = "SET DateStyle = ISO; SET lock_timeout = '" +
@@ -241,14 +252,44 @@ struct PgSession
     {
         if (transactionLost)
             throw Error(ErrorKind::Lost, kLostText);
+        if (!inTransaction)
+            noticeClosedWhileIdle();
         if (PQstatus(conn) == CONNECTION_OK)
             return;
+        // Never a new session in the middle of a transaction: what followed would be saved
+        // without what went before.
+        if (std::exchange(inTransaction, false)) {
+            transactionLost = true;
+            throw Error(ErrorKind::Lost, kLostText, 0, 0, trimmed(PQerrorMessage(conn)));
+        }
+        reconnect();
+    }
+
+    void reconnect()
+    {
         PQreset(conn);
         ++generation;
         released.clear();
         if (PQstatus(conn) != CONNECTION_OK)
             throw Error(ErrorKind::Lost, kLostText, 0, 0, trimmed(PQerrorMessage(conn)));
         configure();
+    }
+
+    // A server that restarted, or ended this session, while the connection was idle has said so
+    // or closed its end: finding that now, for the price of one poll, lets the next operation
+    // run on a new connection instead of failing on the old one. Nothing is in flight, so
+    // nothing is lost by the reset.
+    void noticeClosedWhileIdle()
+    {
+        // The goodbye comes first and the closed end on the next read.
+        for (int reads = 0; reads < 2 && PQstatus(conn) == CONNECTION_OK; ++reads) {
+            pollfd socket{PQsocket(conn), POLLIN, 0};
+            if (socket.fd < 0 || poll(&socket, 1, 0) <= 0 || PQconsumeInput(conn) == 0)
+                return;
+            // A notification: the session is still there.
+            while (PGnotify* notify = PQnotifies(conn))
+                PQfreemem(notify);
+        }
     }
 
     Result checked(PGresult* raw, const std::string& context)
@@ -480,8 +521,11 @@ PgConnection::PgConnection(const Location& location, OpenMode mode)
     session_->location = location;
     session_->mode = mode;
     const std::string& uri = location.uri();
-    const std::string conninfo =
+    std::string conninfo =
         uri + (uri.find('?') == std::string::npos ? "?" : "&") + "fallback_application_name=vtr";
+    // A server that takes the connection and never answers must not hold a window for ever.
+    if (uri.find("connect_timeout=") == std::string::npos)
+        conninfo += "&connect_timeout=" + std::to_string(Connection::kBusyTimeoutMs / 1000);
     session_->conn = PQconnectdb(conninfo.c_str());
     if (PQstatus(session_->conn) != CONNECTION_OK)
         throw Error(ErrorKind::CannotOpen,
@@ -545,8 +589,64 @@ void PgConnection::begin(Transaction::Kind kind)
 
 void PgConnection::commit()
 {
-    session_->exec("COMMIT");
-    session_->inTransaction = false;
+    // The transaction's number comes back in the same round trip as the commit, so that a
+    // connection lost before the answer can be settled: the server remembers how each recent
+    // transaction ended. Saving again what was in fact committed would save it twice.
+    PgSession& s = *session_;
+    s.ensureUsable();
+    const bool sent = PQsendQuery(s.conn, "SELECT txid_current_if_assigned(); COMMIT") == 1;
+    std::optional<std::int64_t> transaction;
+    Result failure;
+    bool rolledBack = false;
+    while (PGresult* raw = sent ? PQgetResult(s.conn) : nullptr) {
+        Result result(raw);
+        const ExecStatusType status = PQresultStatus(raw);
+        if (status == PGRES_TUPLES_OK && PQntuples(raw) == 1 && PQgetisnull(raw, 0, 0) == 0)
+            transaction = std::stoll(PQgetvalue(raw, 0, 0));
+        else if (status == PGRES_COMMAND_OK)
+            rolledBack = std::string_view(PQcmdStatus(raw)) == "ROLLBACK";
+        else if (status != PGRES_TUPLES_OK)
+            failure = std::move(result);
+    }
+    s.inTransaction = false;
+    if (PQstatus(s.conn) == CONNECTION_OK) {
+        if (failure || !sent)
+            s.checked(failure ? failure.release() : nullptr, "COMMIT failed");
+        // The server ends a transaction that a failed statement spoiled with a rollback.
+        if (rolledBack)
+            throw Error(ErrorKind::Other, "the database refused the command", 0, 0,
+                        "COMMIT rolled back a failed transaction");
+        return;
+    }
+    const std::string detail = trimmed(PQerrorMessage(s.conn));
+    if (!transaction || !committedAfterAll(*transaction))
+        throw Error(ErrorKind::Lost, kLostText, 0, 0, detail);
+}
+
+// Asks a new connection how the transaction ended, waiting as long as another station's lock
+// may for a server that is restarting. Throws Unconfirmed when it cannot be told.
+bool PgConnection::committedAfterAll(std::int64_t transaction)
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(Connection::kBusyTimeoutMs);
+    for (;;) {
+        try {
+            session_->reconnect();
+            PgStatement status(session_, "SELECT txid_status(?)");
+            status.bind(1, transaction);
+            status.step();
+            const std::string outcome = status.column(0).toText();
+            // Still in progress: the old session has not yet noticed it lost its client.
+            if (outcome != "in progress")
+                return outcome == "committed";
+        } catch (const Error& e) {
+            if (e.kind() != ErrorKind::Lost)
+                throw;
+        }
+        if (steady_clock::now() >= deadline)
+            throw Error(ErrorKind::Unconfirmed, kUnconfirmedText);
+        std::this_thread::sleep_for(milliseconds(200));
+    }
 }
 
 void PgConnection::rollback()

@@ -40,6 +40,7 @@ public:
 
 private:
     Value scalar(std::string_view sql, const Params& params = {});
+    bool committedAfterAll(std::int64_t transaction);
 
     // Shared with the statements, which may outlive the connection's owner by a little.
     std::shared_ptr<PgSession> session_;

@@ -409,6 +409,22 @@ void Recordset::cancelUpdate()
     changed_.clear();
 }
 
+Recordset::PendingEdit Recordset::pendingEdit() const
+{
+    return {mode_, buffer_, changed_, index_, row_, shared_->keys.size()};
+}
+
+void Recordset::restoreEdit(PendingEdit edit)
+{
+    if (shared_->keys.size() > edit.keyCount)
+        shared_->keys.resize(edit.keyCount);
+    mode_ = edit.mode;
+    buffer_ = std::move(edit.buffer);
+    changed_ = std::move(edit.changed);
+    index_ = edit.index;
+    row_ = std::move(edit.row);
+}
+
 void Recordset::update()
 {
     if (mode_ == EditMode::Adding)

@@ -90,6 +90,20 @@ public:
     void update();
     void cancelUpdate();
 
+    // An edit as it stands before update(), to put back when the transaction that wrote it
+    // does not commit: the values are then still to be saved, and the row they made is gone.
+    struct PendingEdit
+    {
+        EditMode mode = EditMode::None;
+        Row buffer;
+        std::vector<bool> changed;
+        int index = -1;
+        std::optional<Row> row;
+        std::size_t keyCount = 0;
+    };
+    PendingEdit pendingEdit() const;
+    void restoreEdit(PendingEdit edit);
+
     // Fetches the current row's values again.
     void refresh();
     // Takes the key set again and moves to the first row.

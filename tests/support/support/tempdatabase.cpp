@@ -1,5 +1,7 @@
 #include "support/tempdatabase.h"
 
+#include "support/pgserver.h"
+
 #include "schema/createdatabase.h"
 #include "schema/tables.h"
 
@@ -27,6 +29,29 @@ TempDatabase::TempDatabase() : file_(schema::createdatabase(dir_.path(), kTestKe
 db::Connection TempDatabase::open(db::OpenMode mode) const
 {
     return db::Connection::open(file_, kTestKey, mode);
+}
+
+db::Engine deskEngine()
+{
+    const char* engine = std::getenv("VTR_TEST_ENGINE");
+    return engine != nullptr && std::string_view(engine) == "server" ? db::Engine::Server
+                                                                     : db::Engine::File;
+}
+
+db::Location createDeskDatabase(const std::filesystem::path& folder, db::Engine engine)
+{
+    return engine == db::Engine::File ? db::Location(schema::createdatabase(folder, kTestKey))
+                                      : createDeskDatabase(pgServer());
+}
+
+db::Location createDeskDatabase(const PgServer& server)
+{
+    const db::Location location = db::Location::parse(server.createDatabase("desk"));
+    const db::Connection c = db::Connection::create(location, {});
+    db::Transaction transaction(c);
+    schema::createServerSchema(c);
+    transaction.commit();
+    return location;
 }
 
 void insertRow(const db::Connection& c, std::string_view table,

@@ -40,6 +40,18 @@ private:
     std::filesystem::path file_;
 };
 
+// The engine the desk's tests run on: the server when VTR_TEST_ENGINE is "server" (the
+// test run registers such programs twice), else the file.
+db::Engine deskEngine();
+
+class PgServer;
+
+// A new database with every table and the version settings on `engine`: VTR.mdb in `folder`, or
+// a database of the test program's server.
+db::Location createDeskDatabase(const std::filesystem::path& folder, db::Engine engine);
+// The same on a server of the test's own, for a test that stops or restarts it.
+db::Location createDeskDatabase(const PgServer& server);
+
 // Inserts one row of `table` holding the columns named in `row`.
 void insertRow(const db::Connection& c, std::string_view table,
                const std::map<std::string, db::Value>& row);
