@@ -266,12 +266,11 @@ Report run(const Definition& definition, const db::Connection& connection, const
     return report;
 }
 
-Report run(const std::filesystem::path& definitionFile, const std::filesystem::path& databaseFile,
+Report run(const std::filesystem::path& definitionFile, const db::Location& database,
            const std::string& key, const Limits& limits, const QString& parameter)
 {
     const Definition definition = loadDefinition(definitionFile);
-    const db::Connection connection =
-        db::Connection::open(databaseFile, key, db::OpenMode::ReadOnly);
+    const db::Connection connection = db::Connection::open(database, key, db::OpenMode::ReadOnly);
     return run(definition, connection, limits, parameter);
 }
 
