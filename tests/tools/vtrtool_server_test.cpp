@@ -78,6 +78,15 @@ TEST(VtrtoolServer, CreateMakesTheSchemaAndDefaultsInAnEmptyDatabaseOnly)
     EXPECT_EQ(database.psql("SELECT has_table_privilege('vtr_desk', 'tracking', 'INSERT'), "
                             "has_table_privilege('vtr_desk', 'tracking', 'TRUNCATE')"),
               "t|f");
+    // Reports read with the report role's rights, which the desk takes: every column but the
+    // passwords, and no writing.
+    EXPECT_EQ(database.psql("SELECT has_column_privilege('vtr_report', 'userinfo', 'login', "
+                            "'SELECT'), has_column_privilege('vtr_report', 'userinfo', 'password', "
+                            "'SELECT'), has_column_privilege('vtr_report', 'sysinfo', 'password', "
+                            "'SELECT'), has_table_privilege('vtr_report', 'notes', 'SELECT'), "
+                            "has_table_privilege('vtr_report', 'notes', 'INSERT, UPDATE, DELETE'), "
+                            "pg_has_role('vtr_desk', 'vtr_report', 'MEMBER')"),
+              "t|f|f|t|f|t");
 
     const test::CommandRun again = vtrtool(create);
     EXPECT_EQ(again.status, 1);
