@@ -609,11 +609,11 @@ std::unique_ptr<QGuiApplication> pageApplication()
 int renderReport(const Arguments& a)
 {
     const std::string pdf = requiredOption(a, "report", "--pdf");
-    requireFile(a, "report");
+    const db::Location location = db::Location::parse(a.path());
     const auto app = pageApplication();
-    report::renderToPdf(reportFile(a.words[1]), a.path(), db::databaseKey(),
-                        deskreports::reportlimits(),
-                        QString::fromStdString(a.option("--param").value_or("")), pdf);
+    report::renderToPdf(
+        reportFile(a.words[1]), location, location.isServer() ? std::string() : db::databaseKey(),
+        deskreports::reportlimits(), QString::fromStdString(a.option("--param").value_or("")), pdf);
     std::cout << pdf << '\n';
     return 0;
 }

@@ -4,6 +4,8 @@
 #include "common/program.h"
 #include "common/waitcursor.h"
 
+#include "db/location.h"
+
 #include "deskreports/limits.h"
 
 #include "reportviewer/viewer.h"
@@ -126,8 +128,9 @@ void runreport(const common::Program& program, QWidget* parent, const QString& f
                const QString& parameter)
 {
     showreport(program, parent, [&] {
-        return report::run(reportfile(program, filename), toPath(program.dbpath),
-                           program.databaseKey(), deskreports::reportlimits(), parameter);
+        return report::run(reportfile(program, filename),
+                           db::Location::parse(program.dbpath.toStdString()), program.databaseKey(),
+                           deskreports::reportlimits(), parameter);
     });
 }
 

@@ -51,10 +51,10 @@ void showreport(const common::Program& program, QWidget* parent,
                 const std::function<report::Report()>& make);
 
 // Runs the report file `filename` from the program's folder on a read-only connection to the
-// live database file (`dbpath`) with `parameter` for "firstparam" (empty: the report's own
-// parameter stands; a number report such as "recdets.rpt" reads it as a number) and shows it.
-// A report that cannot be run is reported in a message and nothing is shown. Returns when
-// the viewer has closed.
+// live database (`dbpath`, a file or a server's database) with `parameter` for "firstparam" (empty:
+// the report's own parameter stands; a number report such as "recdets.rpt" reads it as a number)
+// and shows it. A report that cannot be run is reported in a message and nothing is shown. Returns
+// when the viewer has closed.
 void runreport(const common::Program& program, QWidget* parent, const QString& filename,
                const QString& parameter = {});
 

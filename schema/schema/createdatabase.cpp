@@ -7,6 +7,28 @@
 
 namespace vtr::schema {
 
+namespace {
+
+// Roles belong to the whole server: one made for another database is taken as it is. False
+// when the role is missing and this login may not make roles.
+bool makeRole(const db::Connection& c, std::string_view role)
+{
+    if (c.scalar("SELECT count(*) FROM pg_roles WHERE rolname = ?", {std::string(role)}).toInt() !=
+        0)
+        return true;
+    if (c.scalar("SELECT count(*) FROM pg_roles WHERE rolname = current_user AND "
+                 "(rolsuper OR rolcreaterole)")
+            .toInt() == 0)
+        return false;
+    // Another database made at the same moment may make it first.
+    c.executeScript("DO $$ BEGIN CREATE ROLE " + db::quoteName(role) +
+                    " NOLOGIN; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; "
+                    "END $$");
+    return true;
+}
+
+} // namespace
+
 std::filesystem::path createdatabase(const std::filesystem::path& folder, const std::string& key)
 {
     const auto file = folder / kDatabaseFileName;
@@ -59,20 +81,21 @@ void createServerSchema(const db::Connection& c,
     content(c);
     // The server has no header to keep the marker in; the connection reads it from settings.
     c.setSchemaMarker(db::Connection::kSchemaMarker);
+    if (makeRole(c, db::kReportRole))
+        for (const std::string& statement : reportGrantStatements())
+            c.executeScript(statement);
 }
 
 bool grantDeskRole(const db::Connection& c)
 {
-    const std::string role(kDeskRole);
-    if (c.scalar("SELECT count(*) FROM pg_roles WHERE rolname = ?", {role}).toInt() == 0) {
-        if (c.scalar("SELECT count(*) FROM pg_roles WHERE rolname = current_user AND "
-                     "(rolsuper OR rolcreaterole)")
-                .toInt() == 0)
-            return false;
-        c.executeScript("CREATE ROLE " + db::quoteName(kDeskRole) + " NOLOGIN");
-    }
+    if (!makeRole(c, kDeskRole))
+        return false;
     for (const std::string& statement : deskGrantStatements())
         c.executeScript(statement);
+    // Its members' reports read with the report role's rights, which they must be able to take.
+    if (makeRole(c, db::kReportRole))
+        c.executeScript("GRANT " + db::quoteName(db::kReportRole) + " TO " +
+                        db::quoteName(kDeskRole));
     return true;
 }
 
@@ -81,6 +104,27 @@ std::vector<std::string> deskGrantStatements()
     const std::string role = db::quoteName(kDeskRole);
     return {"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + role,
             "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + role};
+}
+
+std::vector<std::string> reportGrantStatements()
+{
+    const std::string role = db::quoteName(db::kReportRole);
+    std::vector<std::string> statements;
+    for (const auto& group : {tables(), addedTables()})
+        for (const TableDef& table : group) {
+            std::string readable;
+            bool hides = false;
+            for (const ColumnDef& column : table.columns) {
+                hides = hides || column.password;
+                if (!column.password)
+                    readable += (readable.empty() ? "" : ", ") + db::quoteName(column.name);
+            }
+            // The row identity too: a grant on some columns covers only those named.
+            statements.push_back("GRANT SELECT " +
+                                 (hides ? "(rowid, " + readable + ") " : std::string()) + "ON " +
+                                 db::quoteName(table.name) + " TO " + role);
+        }
+    return statements;
 }
 
 } // namespace vtr::schema

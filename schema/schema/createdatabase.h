@@ -34,7 +34,12 @@ inline constexpr std::string_view kDeskRole = "vtr_desk";
 // What the desk role is granted on the schema's tables and their numbering.
 std::vector<std::string> deskGrantStatements();
 
+// What the report role (db::kReportRole) is granted: every column of every table but the
+// password columns, to read.
+std::vector<std::string> reportGrantStatements();
+
 // Gives an empty server database every table, the version settings and the schema marker,
+// and the report role its rights (made first when missing and this login may make roles),
 // inside the caller's transaction. Refuses a database that has tables already, before it
 // changes anything.
 void createServerSchema(const db::Connection& c);
@@ -43,7 +48,8 @@ void createServerSchema(const db::Connection& c,
                         const std::function<void(const db::Connection&)>& content);
 
 // Makes the desk role when it is missing and this login may make roles, and grants it its
-// rights on the schema. False, with nothing done, when the role is missing and cannot be made.
+// rights on the schema and membership of the report role, whose rights its reports take. False,
+// with nothing done, when the role is missing and cannot be made.
 bool grantDeskRole(const db::Connection& c);
 
 } // namespace vtr::schema

@@ -161,15 +161,34 @@ TEST_P(Engine, GuardedReadsRefuseHiddenColumnsAndStopAtTheDeadline)
     using namespace std::chrono_literals;
     const std::string slow = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
                              "WHERE n < 1000000000) SELECT count(*) FROM r";
+    const db::ReadRules rules{[](std::string_view table, std::string_view column) {
+                                  return table == "people" && column == "name";
+                              },
+                              std::chrono::steady_clock::now() + 300ms};
+    if (GetParam() == db::Engine::Server) {
+        // The server keeps to the report role's rights, which must hide what the rules hide.
+        connection.executeScript(
+            "DO $$ BEGIN CREATE ROLE vtr_report NOLOGIN; EXCEPTION WHEN duplicate_object OR "
+            "unique_violation THEN NULL; END $$; GRANT SELECT ON people, counter, settings TO "
+            "vtr_report");
+        EXPECT_THROW(connection.guardReads(rules), db::Error);
+        EXPECT_FALSE(connection.inTransaction());
+        connection.executeScript("REVOKE SELECT ON people FROM vtr_report; GRANT SELECT (rowid, "
+                                 "login, status, born) ON people TO vtr_report");
+    }
     db::Transaction transaction(connection); // the caller's, as start of day's is
     connection.execute("INSERT INTO people (login) VALUES ('dan')");
-    connection.guardReads({[](std::string_view table, std::string_view column) {
-                               return table == "people" && column == "name";
-                           },
-                           std::chrono::steady_clock::now() + 300ms});
+    connection.guardReads(rules);
     EXPECT_EQ(connection.query("SELECT login FROM people").size(), 4u);
-    EXPECT_THROW(connection.query("SELECT name FROM people"), db::Error);
-    EXPECT_THROW(connection.query("SELECT * FROM people"), db::Error);
+    for (const char* refused :
+         {"SELECT name FROM people", "SELECT * FROM people", "SELECT upper(name) FROM people",
+          "SELECT (SELECT max(name) FROM people) AS n", "INSERT INTO counter (n) VALUES (1)",
+          "UPDATE people SET status = 1", "DELETE FROM counter"}) {
+        EXPECT_THROW(connection.query(refused), db::Error) << refused;
+        // A refusal ends the guard's reads on the server until the guard is lifted.
+        connection.unguardReads();
+        connection.guardReads(rules);
+    }
     EXPECT_THROW(connection.scalar(slow), db::Error);
     connection.unguardReads();
 

@@ -12,6 +12,22 @@
 
 namespace vtr::test {
 
+// A database with every table on either engine, made as the programs make one; on a server,
+// with the report role's rights.
+class DeskDatabase
+{
+public:
+    explicit DeskDatabase(db::Engine engine);
+    const db::Location& location() const { return location_; }
+    // Where a test writes its files.
+    const std::filesystem::path& folder() const { return dir_.path(); }
+    db::Connection open(db::OpenMode mode = db::OpenMode::ReadWrite) const;
+
+private:
+    TempDir dir_;
+    db::Location location_;
+};
+
 // The programs' limits: no password column, the default rows and time.
 report::Limits deskLimits();
 

@@ -1,3 +1,4 @@
+#include "enginedatabase.h"
 #include "fixture.h"
 #include "report/report.h"
 
@@ -18,8 +19,9 @@ namespace {
 
 const std::filesystem::path kReports = VTR_REPORTS_DIR;
 
-// A small desk: one source with its agent, two records, notes, and a start-of-day list.
-class ShippedReports : public testing::Test
+// A small desk: one source with its agent, two records, notes, and a start-of-day list, on
+// either engine.
+class ShippedReports : public test::EachEngine
 {
 protected:
     void SetUp() override
@@ -57,9 +59,11 @@ protected:
                                {record, grouping});
     }
 
-    const test::TempDatabase database;
+    const test::DeskDatabase database{GetParam()};
     const db::Connection connection = database.open();
 };
+
+VTR_ON_EACH_ENGINE(ShippedReports);
 
 struct Expectation
 {
@@ -69,7 +73,7 @@ struct Expectation
     QStringList absent;
 };
 
-TEST_F(ShippedReports, EachRendersItsRowsToPdf)
+TEST_P(ShippedReports, EachRendersItsRowsToPdf)
 {
     const Expectation cases[] = {
         {"recdets.rpt",
@@ -112,8 +116,8 @@ TEST_F(ShippedReports, EachRendersItsRowsToPdf)
     for (const Expectation& c : cases) {
         SCOPED_TRACE(c.file);
         const auto pdf = database.folder() / (std::string(c.file) + ".pdf");
-        report::renderToPdf(kReports / c.file, database.file(), test::kTestKey, test::deskLimits(),
-                            QString::fromUtf8(c.parameter), pdf);
+        report::renderToPdf(kReports / c.file, database.location(), test::kTestKey,
+                            test::deskLimits(), QString::fromUtf8(c.parameter), pdf);
         const QString text = test::pdfText(pdf).simplified();
         for (const QString& expected :
              c.shown + QStringList{u"Printed "_s + test::shownDay(0), u"Page 1 of 1"_s})
@@ -124,7 +128,7 @@ TEST_F(ShippedReports, EachRendersItsRowsToPdf)
     }
 }
 
-TEST_F(ShippedReports, SayWhenNothingMatches)
+TEST_P(ShippedReports, SayWhenNothingMatches)
 {
     connection.execute("DELETE FROM sodrpt");
     const struct
@@ -141,19 +145,19 @@ TEST_F(ShippedReports, SayWhenNothingMatches)
     };
     for (const auto& c : cases) {
         const auto pdf = database.folder() / "none.pdf";
-        report::renderToPdf(kReports / c.file, database.file(), test::kTestKey, test::deskLimits(),
-                            QString::fromUtf8(c.parameter), pdf);
+        report::renderToPdf(kReports / c.file, database.location(), test::kTestKey,
+                            test::deskLimits(), QString::fromUtf8(c.parameter), pdf);
         EXPECT_TRUE(test::pdfText(pdf).simplified().contains(QString::fromUtf8(c.shown))) << c.file;
     }
 }
 
 // The record sheet prints the day a contract was sent under "Sent", not under "Due".
-TEST_F(ShippedReports, RecordSheetShowsTheContractSentUnderSent)
+TEST_P(ShippedReports, RecordSheetShowsTheContractSentUnderSent)
 {
     connection.execute("UPDATE tracking SET contractsent = ? WHERE tracking_id = 10001",
                        {test::storedDay(-3)});
     const auto pdf = database.folder() / "sheet.pdf";
-    report::renderToPdf(kReports / "recdets.rpt", database.file(), test::kTestKey,
+    report::renderToPdf(kReports / "recdets.rpt", database.location(), test::kTestKey,
                         test::deskLimits(), u"10001"_s, pdf);
     const QStringList lines = test::pdfText(pdf).split(u'\n');
     const auto lineWith = [&](const QRegularExpression& pattern) {
@@ -180,10 +184,10 @@ QString csvOf(const report::Report& r, const std::filesystem::path& file)
     return QString::fromUtf8(in.readAll());
 }
 
-TEST_F(ShippedReports, ExportTheirListingsAsPrinted)
+TEST_P(ShippedReports, ExportTheirListingsAsPrinted)
 {
     const auto run = [&](const char* file, const char* parameter) {
-        return report::run(kReports / file, database.file(), test::kTestKey, test::deskLimits(),
+        return report::run(kReports / file, database.location(), test::kTestKey, test::deskLimits(),
                            QString::fromUtf8(parameter));
     };
     const QString today = QDate::currentDate().toString(Qt::ISODate);
@@ -209,7 +213,7 @@ TEST_F(ShippedReports, ExportTheirListingsAsPrinted)
 
 // A short history whose rows run to several lines: the page breaks fall inside the table, and
 // its dates and amounts are as wide as they get.
-TEST_F(ShippedReports, HistoryRowsStayWholeAndValuesUnbroken)
+TEST_P(ShippedReports, HistoryRowsStayWholeAndValuesUnbroken)
 {
     constexpr int kRecords = 60;
     const QString longText = u"a commissioned picture of the coast at dusk with the harbour wall"_s;
@@ -230,7 +234,7 @@ TEST_F(ShippedReports, HistoryRowsStayWholeAndValuesUnbroken)
         transaction.commit();
     }
     const auto pdf = database.folder() / "history.pdf";
-    report::renderToPdf(kReports / "designerhist.rpt", database.file(), test::kTestKey,
+    report::renderToPdf(kReports / "designerhist.rpt", database.location(), test::kTestKey,
                         test::deskLimits(), u"Cara Lund"_s, pdf);
     const QStringList pages = test::pdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
     ASSERT_GT(pages.size(), 1) << "the table must cross a page break";

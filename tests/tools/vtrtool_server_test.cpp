@@ -1,4 +1,5 @@
 #include "db/connection.h"
+#include "rows.h"
 #include "schema/copy.h"
 #include "schema/tables.h"
 #include "support/command.h"
@@ -77,6 +78,15 @@ TEST(VtrtoolServer, CreateMakesTheSchemaAndDefaultsInAnEmptyDatabaseOnly)
     EXPECT_EQ(database.psql("SELECT has_table_privilege('vtr_desk', 'tracking', 'INSERT'), "
                             "has_table_privilege('vtr_desk', 'tracking', 'TRUNCATE')"),
               "t|f");
+    // Reports read with the report role's rights, which the desk takes: every column but the
+    // passwords, and no writing.
+    EXPECT_EQ(database.psql("SELECT has_column_privilege('vtr_report', 'userinfo', 'login', "
+                            "'SELECT'), has_column_privilege('vtr_report', 'userinfo', 'password', "
+                            "'SELECT'), has_column_privilege('vtr_report', 'sysinfo', 'password', "
+                            "'SELECT'), has_table_privilege('vtr_report', 'notes', 'SELECT'), "
+                            "has_table_privilege('vtr_report', 'notes', 'INSERT, UPDATE, DELETE'), "
+                            "pg_has_role('vtr_desk', 'vtr_report', 'MEMBER')"),
+              "t|f|f|t|f|t");
 
     const test::CommandRun again = vtrtool(create);
     EXPECT_EQ(again.status, 1);
@@ -155,4 +165,40 @@ TEST(VtrtoolServer, CommandsOnTheFileItselfRefuseAServer)
                   std::string::npos)
             << run.output;
     }
+}
+
+// A desk report from a server's database as from a file: its parameter bound, its rows shown,
+// and the password columns unread there too.
+TEST(VtrtoolServer, ReportWritesADeskReportFromTheServer)
+{
+    const ServerDatabase database("report");
+    ASSERT_EQ(vtrtool("create " + quoted(database.uri)).status, 0);
+    {
+        const db::Connection c = db::Connection::open(db::Location::parse(database.uri), {});
+        test::insertTracking(
+            c, 10001, {{"publication", "Birds of Britain's Coasts"}, {"reference", "BB-001"}});
+        test::insertTracking(c, 10002, {{"publication", "Trees"}, {"reference", "TR-002"}});
+    }
+    const test::TempDir dir;
+    const std::string pdf = (dir.path() / "out.pdf").string();
+
+    const test::CommandRun run =
+        vtrtool("report " + quoted(database.uri) +
+                " pubhist.rpt --param \"Birds of Britain's Coasts\" --pdf " + pdf);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string text = test::runCommand("pdftotext -layout " + pdf + " -").output;
+    EXPECT_NE(text.find("Publication History"), std::string::npos) << text;
+    EXPECT_NE(text.find("BB-001"), std::string::npos) << text;
+    EXPECT_EQ(text.find("TR-002"), std::string::npos) << text;
+
+    const auto secret = dir.path() / "secret.rpt";
+    test::writeBytes(secret, R"({"title": "t", "template": "x", "queries": [
+        {"name": "rows", "sql": "SELECT max(upper(password)) AS p FROM userinfo"}]})");
+    const test::CommandRun refused =
+        vtrtool("report " + quoted(database.uri) + " " + secret.string() + " --pdf " + pdf + "2");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("query \"rows\" reads userinfo.password, a column no report "
+                                  "may read"),
+              std::string::npos)
+        << refused.output;
 }

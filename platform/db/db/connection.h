@@ -30,6 +30,10 @@ struct ReadRules
     std::chrono::steady_clock::time_point deadline;
 };
 
+// On a server, guarded reads take the rights of this role: it may read every column but those
+// no report may read, and write nothing. The schema makes it.
+inline constexpr std::string_view kReportRole = "vtr_report";
+
 // A prepared statement; values go in only as bound parameters.
 class Statement
 {
@@ -135,8 +139,10 @@ public:
     // Calls `trace` with the text of every statement as it is prepared, and of every script
     // run, until cleared with an empty function.
     void setStatementTrace(std::function<void(std::string_view)> trace) const;
-    // Keeps every read within `rules` until unguardReads(); on the server the reads run in a
-    // read-only transaction of their own, or a savepoint of the caller's.
+    // Keeps every statement to reads within `rules` until unguardReads(), even inside the
+    // caller's write transaction. On the server the reads run in a read-only transaction of
+    // their own, or a savepoint of the caller's, with the rights of kReportRole; a column the
+    // rules refuse must be one that role may not read.
     void guardReads(const ReadRules& rules) const;
     void unguardReads() const noexcept;
 

@@ -80,6 +80,25 @@ std::string plainText(ErrorKind kind)
     }
 }
 
+constexpr std::string_view kInsufficientPrivilege = "42501";
+
+// Whether `text` holds `word` with no letter, digit or underscore either side.
+bool namesWord(std::string_view text, std::string_view word)
+{
+    const auto isNamePart = [](char ch) {
+        return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+               ch == '_';
+    };
+    for (std::size_t at = text.find(word); at != std::string_view::npos;
+         at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == 0 || !isNamePart(text[at - 1])) &&
+            (end == text.size() || !isNamePart(text[end])))
+            return true;
+    }
+    return false;
+}
+
 const char* const kLostText =
     "The connection to the database server was lost; the change was not saved.";
 const char* const kUnconfirmedText =
@@ -213,6 +232,23 @@ Value valueOf(const PGresult* result, int row, int column)
 
 } // namespace
 
+// A guarded read's rules, and what the report role may not read, by which the server's refusal,
+// which names only a table, is told as the column the rules refuse.
+struct PgReadGuard
+{
+    ReadRules rules;
+    std::vector<std::pair<std::string, std::string>> hidden;
+    // Begun by the guard, or a savepoint in the caller's transaction.
+    bool ownTransaction = false;
+
+    void nameRefusal(std::string_view message) const
+    {
+        for (const auto& [table, column] : hidden)
+            if (namesWord(message, table) && rules.refuses(table, column))
+                return;
+    }
+};
+
 struct PgSession
 {
     PGconn* conn = nullptr;
@@ -227,6 +263,7 @@ struct PgSession
     bool transactionLost = false;
     // Prepared statements released while a failed transaction refused to forget them.
     std::vector<std::string> released;
+    std::optional<PgReadGuard> guard;
 
     ~PgSession() { PQfinish(conn); }
 
@@ -308,6 +345,10 @@ struct PgSession
             transactionLost = transactionLost || inTransaction;
             inTransaction = false;
             throw Error(ErrorKind::Lost, kLostText, 0, 0, detail);
+        }
+        if (state == kInsufficientPrivilege && guard) {
+            const char* primary = PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY);
+            guard->nameRefusal(primary != nullptr ? primary : "");
         }
         const ErrorKind kind = kindOf(state);
         throw Error(kind, plainText(kind), 0, 0, detail);
@@ -416,31 +457,6 @@ public:
         return valueOf(result_.get(), row_, index);
     }
 
-    // Refuses the statement when a column of its result is one the rules keep from reading.
-    // Only columns read as they are can be told: an expression over one is not.
-    void checkReads(const ReadRules& rules) const
-    {
-        ensurePrepared();
-        const Result description =
-            session_->checked(PQdescribePrepared(session_->conn, name_.c_str()),
-                              "Cannot describe \"" + original_ + "\"");
-        for (int i = 0; i < PQnfields(description.get()); ++i) {
-            const Oid table = PQftable(description.get(), i);
-            const int column = PQftablecol(description.get(), i);
-            if (table == InvalidOid || column == 0)
-                continue;
-            PgStatement source(session_, "SELECT c.relname, a.attname FROM pg_catalog.pg_class c "
-                                         "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
-                                         "WHERE c.oid = ? AND a.attnum = ?");
-            source.bind(1, std::int64_t{table});
-            source.bind(2, column);
-            if (source.step() &&
-                rules.refuses(source.column(0).toText(), source.column(1).toText()))
-                throw Error(ErrorKind::Other, "the database refused the command", 0, 0,
-                            "\"" + original_ + "\" reads a column it may not");
-        }
-    }
-
 private:
     bool isPrepared() const { return !name_.empty() && generation_ == session_->generation; }
 
@@ -547,10 +563,7 @@ Value PgConnection::scalar(std::string_view sql, const Params& params)
 
 std::unique_ptr<StatementEngine> PgConnection::prepare(std::string_view sql)
 {
-    auto statement = std::make_unique<PgStatement>(session_, sql);
-    if (rules_)
-        statement->checkReads(*rules_);
-    return statement;
+    return std::make_unique<PgStatement>(session_, sql);
 }
 
 void PgConnection::executeScript(std::string_view sql)
@@ -708,26 +721,55 @@ void PgConnection::verifyPages(const std::string& /*key*/)
 
 void PgConnection::guardReads(const ReadRules& rules)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        rules.deadline - std::chrono::steady_clock::now());
-    const std::string timeout =
-        "SET LOCAL statement_timeout = " + std::to_string(std::max<std::int64_t>(left.count(), 1));
-    // Inside the caller's transaction a savepoint keeps the read-only setting to the guard and
+    const bool own = !inTransaction();
+    // Inside the caller's transaction a savepoint keeps the guard's settings to the guard and
     // lets a refused read leave that transaction usable.
-    rules_ = rules;
-    guardBegan_ = !inTransaction();
-    session_->exec(
-        guardBegan_ ? "BEGIN READ ONLY; " + timeout
-                    : "SAVEPOINT vtr_read_guard; SET LOCAL transaction_read_only = on; " + timeout);
+    session_->exec(own ? "BEGIN READ ONLY"
+                       : "SAVEPOINT vtr_read_guard; SET LOCAL transaction_read_only = on");
+    session_->guard = PgReadGuard{rules, {}, own};
+    try {
+        takeReportRole();
+    } catch (...) {
+        unguardReads();
+        throw;
+    }
+}
+
+void PgConnection::takeReportRole()
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        session_->guard->rules.deadline - std::chrono::steady_clock::now());
+    // The server's own rights then refuse a hidden column wherever a statement names it: in an
+    // expression, a sub-query or a view, which no reading of the text could tell.
+    session_->exec("SET LOCAL ROLE " + quoteName(kReportRole) + "; SET LOCAL statement_timeout = " +
+                   std::to_string(std::max<std::int64_t>(left.count(), 1)));
+    PgStatement columns(session_,
+                        "SELECT c.relname, a.attname, has_column_privilege(c.oid, a.attnum, "
+                        "'SELECT') FROM pg_catalog.pg_class c JOIN pg_catalog.pg_attribute a ON "
+                        "a.attrelid = c.oid WHERE c.relnamespace = "
+                        "to_regnamespace(current_schema()) AND c.relkind IN ('r', 'p', 'v', 'm', "
+                        "'f') AND a.attnum > 0 AND NOT a.attisdropped");
+    while (columns.step()) {
+        const std::string table = columns.column(0).toText();
+        const std::string column = columns.column(1).toText();
+        if (columns.column(2).toInt() == 0)
+            session_->guard->hidden.emplace_back(table, column);
+        else if (session_->guard->rules.refuses(table, column))
+            // Rights wider than the rules would let a report read what it may not: none runs.
+            throw Error(ErrorKind::Other, "the database refused the command", 0, 0,
+                        "the role " + std::string(kReportRole) + " may read " + table + "." +
+                            column + ", which no report may read");
+    }
 }
 
 void PgConnection::unguardReads() noexcept
 {
-    rules_.reset();
+    const bool own = session_->guard && session_->guard->ownTransaction;
+    session_->guard.reset();
     try {
-        session_->exec(guardBegan_ ? "ROLLBACK"
-                                   : "ROLLBACK TO SAVEPOINT vtr_read_guard; RELEASE SAVEPOINT "
-                                     "vtr_read_guard");
+        session_->exec(own ? "ROLLBACK"
+                           : "ROLLBACK TO SAVEPOINT vtr_read_guard; RELEASE SAVEPOINT "
+                             "vtr_read_guard");
     } catch (const Error&) {
         // A lost connection took the guard's transaction with it.
     }

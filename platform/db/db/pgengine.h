@@ -5,8 +5,6 @@
 #include "db/engine.h"
 #include "db/location.h"
 
-#include <optional>
-
 namespace vtr::db::detail {
 
 struct PgSession;
@@ -41,11 +39,11 @@ public:
 private:
     Value scalar(std::string_view sql, const Params& params = {});
     bool committedAfterAll(std::int64_t transaction);
+    // Within the guard's transaction or savepoint: the report role's rights and the deadline.
+    void takeReportRole();
 
     // Shared with the statements, which may outlive the connection's owner by a little.
     std::shared_ptr<PgSession> session_;
-    std::optional<ReadRules> rules_;
-    bool guardBegan_ = false;
 };
 
 } // namespace vtr::db::detail

@@ -319,6 +319,10 @@ void SqliteConnection::verifyPages(const std::string& key)
 
 void SqliteConnection::guardReads(const ReadRules& rules)
 {
+    // query_only refuses writes even inside the caller's write transaction, as start of day
+    // needs, and leaves that transaction as it was.
+    wasQueryOnly_ = scalar("PRAGMA query_only").toInt() != 0;
+    executeScript("PRAGMA query_only = 1");
     rules_ = rules;
     sqlite3_set_authorizer(db_, authorizeRead, &rules_);
     sqlite3_progress_handler(db_, kStepsBetweenChecks, pastDeadline, &rules_);
@@ -328,6 +332,13 @@ void SqliteConnection::unguardReads() noexcept
 {
     sqlite3_progress_handler(db_, 0, nullptr, nullptr);
     sqlite3_set_authorizer(db_, nullptr, nullptr);
+    if (wasQueryOnly_)
+        return;
+    try {
+        executeScript("PRAGMA query_only = 0");
+    } catch (const Error&) {
+        // The connection stays unable to write: safe, and the caller's next write says so.
+    }
 }
 
 } // namespace vtr::db::detail

@@ -51,6 +51,7 @@ private:
     sqlite3* db_ = nullptr;
     std::filesystem::path path_;
     ReadRules rules_;
+    bool wasQueryOnly_ = false;
 };
 
 } // namespace vtr::db::detail

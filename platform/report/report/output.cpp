@@ -171,12 +171,11 @@ void writeTableCsv(const Table& table, const std::filesystem::path& csvFile)
     writeCsvLines(queryLines(table), csvFile);
 }
 
-void renderToPdf(const std::filesystem::path& definitionFile,
-                 const std::filesystem::path& databaseFile, const std::string& key,
-                 const Limits& limits, const QString& parameter,
+void renderToPdf(const std::filesystem::path& definitionFile, const db::Location& database,
+                 const std::string& key, const Limits& limits, const QString& parameter,
                  const std::filesystem::path& pdfFile)
 {
-    writePdf(run(definitionFile, databaseFile, key, limits, parameter), pdfFile);
+    writePdf(run(definitionFile, database, key, limits, parameter), pdfFile);
 }
 
 } // namespace vtr::report

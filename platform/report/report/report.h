@@ -16,7 +16,8 @@ class QPagedPaintDevice;
 
 namespace vtr::db {
 class Connection;
-}
+class Location;
+} // namespace vtr::db
 
 namespace vtr::report {
 
@@ -57,8 +58,9 @@ struct Report
 Report run(const Definition& definition, const db::Connection& connection, const Limits& limits,
            const QString& parameter = {}, std::vector<Table> supplied = {});
 
-// Loads the definition and runs it on a new read-only connection to the live file.
-Report run(const std::filesystem::path& definitionFile, const std::filesystem::path& databaseFile,
+// Loads the definition and runs it on a new read-only connection to the live database, file or
+// server; `key` is the file's only.
+Report run(const std::filesystem::path& definitionFile, const db::Location& database,
            const std::string& key, const Limits& limits, const QString& parameter = {});
 
 // Lays the report out on the device's page layout, footer "Page n of m" on every page;
@@ -76,9 +78,8 @@ void writeTableCsv(const Table& table, const std::filesystem::path& csvFile);
 
 // Runs a report and writes it to PDF without a window. Needs a QGuiApplication (the
 // "offscreen" platform will do).
-void renderToPdf(const std::filesystem::path& definitionFile,
-                 const std::filesystem::path& databaseFile, const std::string& key,
-                 const Limits& limits, const QString& parameter,
+void renderToPdf(const std::filesystem::path& definitionFile, const db::Location& database,
+                 const std::string& key, const Limits& limits, const QString& parameter,
                  const std::filesystem::path& pdfFile);
 
 } // namespace vtr::report

@@ -52,34 +52,6 @@ BoundParameter bindParameter(const Definition& definition, const QString& given)
     return {text, db::Value(fraction)};
 }
 
-// Keeps the queries from writing even on a read-write connection that the caller holds
-// (start of day reads its rows inside its own write transaction).
-class QueryOnly
-{
-public:
-    explicit QueryOnly(const db::Connection& connection)
-        : connection_(connection), wasQueryOnly_(db::isQueryOnly(connection))
-    {
-        db::setQueryOnly(connection_, true);
-    }
-    QueryOnly(const QueryOnly&) = delete;
-    QueryOnly& operator=(const QueryOnly&) = delete;
-    ~QueryOnly()
-    {
-        if (wasQueryOnly_)
-            return;
-        try {
-            db::setQueryOnly(connection_, false);
-        } catch (const db::Error&) {
-            // The connection stays unable to write: safe, and the caller's next write says so.
-        }
-    }
-
-private:
-    const db::Connection& connection_;
-    bool wasQueryOnly_;
-};
-
 std::vector<Group> groupRows(const Definition& definition, const Query& query, const Table& table)
 {
     const qsizetype column = table.columns.indexOf(query.groupBy);
@@ -288,21 +260,17 @@ Report run(const Definition& definition, const db::Connection& connection, const
 {
     const BoundParameter bound = bindParameter(definition, parameter);
     Report report{definition, {}, {}, QDate::currentDate()};
-    {
-        const QueryOnly queryOnly(connection);
-        report.tables = Reader(definition, connection, limits, report.printed)
-                            .readAll(bound.value, std::move(supplied));
-    }
+    report.tables = Reader(definition, connection, limits, report.printed)
+                        .readAll(bound.value, std::move(supplied));
     report.html = renderHtml(definition, report.tables, bound.text, report.printed);
     return report;
 }
 
-Report run(const std::filesystem::path& definitionFile, const std::filesystem::path& databaseFile,
+Report run(const std::filesystem::path& definitionFile, const db::Location& database,
            const std::string& key, const Limits& limits, const QString& parameter)
 {
     const Definition definition = loadDefinition(definitionFile);
-    const db::Connection connection =
-        db::Connection::open(databaseFile, key, db::OpenMode::ReadOnly);
+    const db::Connection connection = db::Connection::open(database, key, db::OpenMode::ReadOnly);
     return run(definition, connection, limits, parameter);
 }
 
