@@ -45,9 +45,10 @@ std::string copyOnServer(const test::PgServer& server)
 std::string copyIntoOwnServer(const test::PgServer& server, const std::filesystem::path& folder,
                               const std::string& key)
 {
+    const std::filesystem::path file = copyOrMake(folder, key);
     const std::string uri = server.createDatabase(std::string(DemoDatabase::kServerDemo));
     std::printf("Copying the demo database into a server of its own...\n");
-    schema::copyToServer(db::Connection::open(copyOrMake(folder, key), key, db::OpenMode::ReadOnly),
+    schema::copyToServer(db::Connection::open(file, key, db::OpenMode::ReadOnly),
                          db::Connection::create(db::Location::parse(uri), key));
     return uri;
 }

@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ class PlainConnectionEngine
 public:
     virtual ~PlainConnectionEngine() = default;
     virtual std::unique_ptr<PlainStatementEngine> prepare(const std::string& sql) = 0;
+    // Runs a statement once, as PlainStatementEngine::run does.
+    virtual std::size_t run(const std::string& sql, const db::Params& params,
+                            std::string* first) = 0;
     virtual void execute(const std::string& sql) = 0;
 };
 
@@ -139,6 +143,11 @@ public:
         return std::make_unique<SqliteStatement>(db_, sql);
     }
 
+    std::size_t run(const std::string& sql, const db::Params& params, std::string* first) override
+    {
+        return SqliteStatement(db_, sql).run(params, first);
+    }
+
     void execute(const std::string& sql) override
     {
         if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -164,6 +173,43 @@ Result checked(PGconn* conn, PGresult* raw, const std::string& what)
     return result;
 }
 
+// The parameters as text, null as no text: the server reads each as its column's type.
+class PgParams
+{
+public:
+    explicit PgParams(const db::Params& params)
+    {
+        texts_.reserve(params.size());
+        for (const db::Value& value : params) {
+            texts_.push_back(value.toText());
+            values_.push_back(value.isNull() ? nullptr : texts_.back().c_str());
+        }
+    }
+
+    int count() const { return static_cast<int>(values_.size()); }
+    const char* const* values() const { return values_.data(); }
+
+private:
+    std::vector<std::string> texts_;
+    std::vector<const char*> values_;
+};
+
+// Reads every cell of the result; gives its rows and its first cell.
+std::size_t readAll(const PGresult* result, std::size_t& bytes, std::string* first)
+{
+    const int rows = PQntuples(result);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < PQnfields(result); ++column)
+            bytes += PQgetisnull(result, row, column) != 0
+                         ? 0
+                         : std::string_view(PQgetvalue(result, row, column),
+                                            PQgetlength(result, row, column))
+                               .size();
+    if (rows > 0 && first != nullptr)
+        *first = PQgetvalue(result, 0, 0);
+    return static_cast<std::size_t>(rows);
+}
+
 class PgStatement final : public PlainStatementEngine
 {
 public:
@@ -178,29 +224,12 @@ public:
 
     std::size_t run(const db::Params& params, std::string* first) override
     {
-        std::vector<std::string> texts;
-        std::vector<const char*> values;
-        texts.reserve(params.size());
-        for (const db::Value& value : params) {
-            texts.push_back(value.toText());
-            values.push_back(value.isNull() ? nullptr : texts.back().c_str());
-        }
-        const Result result =
-            checked(conn_,
-                    PQexecPrepared(conn_, name_.c_str(), static_cast<int>(values.size()),
-                                   values.data(), nullptr, nullptr, 0),
-                    name_);
-        const int rows = PQntuples(result.get());
-        for (int row = 0; row < rows; ++row)
-            for (int column = 0; column < PQnfields(result.get()); ++column)
-                bytes_ += PQgetisnull(result.get(), row, column) != 0
-                              ? 0
-                              : std::string_view(PQgetvalue(result.get(), row, column),
-                                                 PQgetlength(result.get(), row, column))
-                                    .size();
-        if (rows > 0 && first != nullptr)
-            *first = PQgetvalue(result.get(), 0, 0);
-        return static_cast<std::size_t>(rows);
+        const PgParams values(params);
+        const Result result = checked(conn_,
+                                      PQexecPrepared(conn_, name_.c_str(), values.count(),
+                                                     values.values(), nullptr, nullptr, 0),
+                                      name_);
+        return readAll(result.get(), bytes_, first);
     }
 
 private:
@@ -228,6 +257,17 @@ public:
         return std::make_unique<PgStatement>(conn_, sql, ++made_);
     }
 
+    // A statement run once goes in one round trip, unnamed, with nothing left to deallocate.
+    std::size_t run(const std::string& sql, const db::Params& params, std::string* first) override
+    {
+        const PgParams values(params);
+        const Result result = checked(conn_,
+                                      PQexecParams(conn_, sql.c_str(), values.count(), nullptr,
+                                                   values.values(), nullptr, nullptr, 0),
+                                      sql);
+        return readAll(result.get(), bytes_, first);
+    }
+
     void execute(const std::string& sql) override
     {
         checked(conn_, PQexec(conn_, sql.c_str()), sql);
@@ -236,6 +276,7 @@ public:
 private:
     PGconn* conn_;
     int made_ = 0;
+    std::size_t bytes_ = 0; // what was read, kept so that no read is left out
 };
 
 std::unique_ptr<PlainConnectionEngine> connect(const DemoDatabase& database)
@@ -261,12 +302,21 @@ std::size_t PlainStatement::run(const db::Params& params)
     return engine_->run(params, nullptr);
 }
 
-std::int64_t PlainStatement::integer(const db::Params& params)
+namespace {
+
+std::int64_t firstInteger(const std::function<std::size_t(std::string*)>& run)
 {
     std::string first;
-    if (engine_->run(params, &first) == 0)
+    if (run(&first) == 0)
         throw std::runtime_error("The statement gave no row");
     return std::stoll(first);
+}
+
+} // namespace
+
+std::int64_t PlainStatement::integer(const db::Params& params)
+{
+    return firstInteger([&](std::string* first) { return engine_->run(params, first); });
 }
 
 PlainDatabase::PlainDatabase(const DemoDatabase& database)
@@ -283,12 +333,12 @@ PlainStatement PlainDatabase::prepare(const std::string& sql) const
 
 std::size_t PlainDatabase::run(const std::string& sql, const db::Params& params) const
 {
-    return prepare(sql).run(params);
+    return connection_->run(sql, params, nullptr);
 }
 
 std::int64_t PlainDatabase::integer(const std::string& sql, const db::Params& params) const
 {
-    return prepare(sql).integer(params);
+    return firstInteger([&](std::string* first) { return connection_->run(sql, params, first); });
 }
 
 void PlainDatabase::begin() const
