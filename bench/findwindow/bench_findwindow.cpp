@@ -5,6 +5,7 @@
 #include "support/benchapp.h"
 #include "support/benchdesk.h"
 #include "support/benchtable.h"
+#include "support/plaindatabase.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -31,14 +32,8 @@ int main(int argc, char** argv)
     std::printf("%lld tracking references, median of %d runs\n", desk.database.records(), kRuns);
     bench::heading("find window");
 
-    const double query = bench::medianMs(kRuns, [&] {
-        db::Statement s = program.dbconn.prepare(kQuery);
-        std::size_t characters = 0;
-        while (s.step())
-            characters += s.column(0).toText().size();
-        if (characters == 0)
-            std::puts("no references");
-    });
+    const bench::PlainDatabase plain(desk.database);
+    const double query = bench::medianMs(kRuns, [&] { plain.run(kQuery); });
     const bench::Timing ready = measure(kRuns, [&] {
         common::frmfind find(program);
         find.recordsource(QString::fromLatin1(kQuery));

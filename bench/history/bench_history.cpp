@@ -1,6 +1,6 @@
 // Times a tracking record's save with its history against the same save on a copy of the demo
-// that keeps none (schema version 1), and the history window of one record with a million
-// entries in the file against the read alone.
+// that keeps none (see keepNoHistory), and the
+// history window of one record with a million entries in the file against the read alone.
 #include "client/frmtracking.h"
 #include "client/trackingfields.h"
 
@@ -30,18 +30,28 @@ constexpr std::size_t kEdit = 5;
 constexpr std::size_t kSave = 1;
 constexpr std::int64_t kEntries = 1000000;
 
+// The file becomes one of schema version 1, without the tables that came with history. A
+// server's database is never of version 1, so there the server discards each history row as it
+// comes: that floor still holds the statements the program sends for history.
+void keepNoHistory(const db::Connection& c)
+{
+    db::Transaction transaction(c);
+    if (c.engine() == db::Engine::Server)
+        c.executeScript("CREATE RULE no_history AS ON INSERT TO history DO INSTEAD NOTHING");
+    else
+        for (const schema::TableDef& t : schema::addedTables())
+            c.executeScript("DROP TABLE " + db::quoteName(t.name));
+    transaction.commit();
+}
+
 // A desk logged in on its own copy of the demo, at its first record.
 struct SavingDesk
 {
     explicit SavingDesk(bool keepshistory)
     {
         common::Program& program = desk.program;
-        if (!keepshistory) {
-            db::Transaction transaction(program.dbconn);
-            for (const schema::TableDef& t : schema::addedTables())
-                program.dbconn.executeScript("DROP TABLE " + db::quoteName(t.name));
-            transaction.commit();
-        }
+        if (!keepshistory)
+            keepNoHistory(program.dbconn);
         const std::string user = desk.database.user();
         program.currentuser = QString::fromStdString(user);
         program.dbconn.execute("UPDATE userinfo SET status = 1, workstation = ? WHERE login = ?",

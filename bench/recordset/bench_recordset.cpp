@@ -1,8 +1,8 @@
 // Times the record set against plain statements (the floor) on the 100,000-record demo database.
 #include "db/recordset.h"
-#include "schema/tables.h"
 #include "support/benchtable.h"
 #include "support/demodatabase.h"
+#include "support/plaindatabase.h"
 
 #include <cstdio>
 
@@ -20,6 +20,7 @@ int main()
 {
     const bench::DemoDatabase database;
     const db::Connection c = database.open();
+    const bench::PlainDatabase plain(database);
     const std::string sql = "SELECT * FROM tracking ORDER BY tracking_ID";
 
     std::printf("%lld tracking records, median of %d runs\n", database.records(), kRuns);
@@ -27,14 +28,8 @@ int main()
 
     const bench::Timing open = measure(kRuns, [&] { db::Recordset::open(c, sql); });
     // The floor reads every key in order, as any key set must.
-    const double scan = bench::medianMs(kRuns, [&] {
-        db::Statement s = c.prepare("SELECT tracking_id FROM tracking ORDER BY tracking_id");
-        std::int64_t sum = 0;
-        while (s.step())
-            sum += s.columnInt(0);
-        if (sum == 0)
-            std::puts("no keys");
-    });
+    const double scan = bench::medianMs(
+        kRuns, [&] { plain.run("SELECT tracking_id FROM tracking ORDER BY tracking_id"); });
     row("open the record set (ordered key scan)", open, scan, "<= 1.5x");
 
     db::Recordset rs = db::Recordset::open(c, sql);
@@ -43,14 +38,10 @@ int main()
         for (int i = 0; i < 1000; ++i)
             rs.moveNext();
     });
-    db::Statement keyed = c.prepare("SELECT * FROM tracking WHERE tracking_id = ?");
+    bench::PlainStatement keyed = plain.prepare("SELECT * FROM tracking WHERE tracking_id = $1");
     const double selects = bench::medianMs(kRuns, [&] {
-        for (int i = 0; i < 1001; ++i) {
-            keyed.reset();
-            keyed.bind(1, 10001 + i);
-            keyed.step();
-            keyed.row();
-        }
+        for (int i = 0; i < 1001; ++i)
+            keyed.run({10001 + i});
     });
     row("1,000 moves with their row fetches", moves, selects, "<= 2x (keyed SELECT)");
 
@@ -59,7 +50,7 @@ int main()
         rs.find("reference", "PD/109991");
     });
     const double plainFind = bench::medianMs(
-        kRuns, [&] { c.query("SELECT * FROM tracking WHERE reference = ?", {"PD/109991"}); });
+        kRuns, [&] { plain.run("SELECT * FROM tracking WHERE reference = $1", {"PD/109991"}); });
     row("find by reference", find, plainFind, "");
 
     int fee = 0;
@@ -69,7 +60,7 @@ int main()
         rs.update();
     });
     const double plainUpdate = bench::medianMs(kRuns, [&] {
-        c.execute("UPDATE tracking SET fee1 = ? WHERE tracking_id = ?", {++fee, 10500});
+        plain.run("UPDATE tracking SET fee1 = $1 WHERE tracking_id = $2", {++fee, 10500});
     });
     row("one optimistic update", update, plainUpdate, "");
     return 0;

@@ -7,6 +7,7 @@
 #include "support/benchtable.h"
 #include "support/demodatabase.h"
 #include "support/installedreports.h"
+#include "support/plaindatabase.h"
 
 #include <QEventLoop>
 
@@ -24,18 +25,15 @@ namespace {
 constexpr int kRuns = 3;
 const QString kDesigner = u"Anna Reid"_s; // about 5,000 of the demo's records
 
-// Reads every column of every row of the report's own queries, and nothing more.
-void plainQueries(const report::Definition& definition, const db::Connection& c)
+// Reads every column of every row of the report's own queries, and nothing more; the report's
+// one parameter is written as both engines' C APIs number it.
+void plainQueries(const report::Definition& definition, const bench::PlainDatabase& plain)
 {
-    std::size_t cells = 0;
-    for (const report::Query& query : definition.queries) {
-        db::Statement s = c.prepare(query.sql.toStdString());
-        s.bind(":firstparam", db::Value(kDesigner.toStdString()));
-        while (s.step())
-            for (int i = 0; i < s.columnCount(); ++i)
-                cells += s.column(i).isNull() ? 0 : 1;
-    }
-    if (cells == 0)
+    std::size_t rows = 0;
+    for (const report::Query& query : definition.queries)
+        rows += plain.run(QString(query.sql).replace(u":firstparam"_s, u"$1"_s).toStdString(),
+                          {kDesigner.toStdString()});
+    if (rows == 0)
         std::puts("no rows");
 }
 
@@ -74,12 +72,13 @@ int main(int argc, char** argv)
     const bench::BenchApplication app(argc, argv);
     const bench::DemoDatabase database;
     const db::Connection c = database.open(db::OpenMode::ReadOnly);
+    const bench::PlainDatabase plain(database);
     const report::Definition definition =
         report::loadDefinition(bench::installedReport("designerhist.rpt"));
     const report::Limits limits{schema::passwordColumns()};
     const auto pdf = database.folder() / "history.pdf";
 
-    const double floor = bench::medianMs(kRuns, [&] { plainQueries(definition, c); });
+    const double floor = bench::medianMs(kRuns, [&] { plainQueries(definition, plain); });
     const bench::Timing run =
         measure(kRuns, [&] { report::run(definition, c, limits, kDesigner); });
     const report::Report report = report::run(definition, c, limits, kDesigner);

@@ -8,6 +8,7 @@
 #include "support/benchapp.h"
 #include "support/benchdesk.h"
 #include "support/benchtable.h"
+#include "support/plaindatabase.h"
 
 #include <cstdio>
 #include <string>
@@ -42,26 +43,23 @@ int main(int argc, char** argv)
     common::Program& program = desk.program;
     const std::string user = desk.database.user();
     otherStations(program.dbconn);
-    program.session =
-        schema::beginSession(program.dbconn, {user, "BENCH", 1, "VTR Client"});
-    const db::Connection plain = desk.database.open();
+    program.session = schema::beginSession(program.dbconn, {user, "BENCH", 1, "VTR Client"});
+    const bench::PlainDatabase plain(desk.database);
 
     std::printf("median of runs on %lld records; the floor is a one-row update\n",
                 desk.database.records());
     bench::heading("client");
 
     client::SessionKeeper keeper(program);
-    const double floor = medianMs(201, [&] {
-        plain.execute("UPDATE sysinfo SET nextagent = nextagent");
-    });
+    const double floor =
+        medianMs(201, [&] { plain.run("UPDATE sysinfo SET nextagent = nextagent"); });
     row("\"last seen\" write", measure(201, [&] { keeper.touch(); }), floor, "< 5 ms");
 
     const std::string cutoff = schema::staleCutoff(program.dbconn);
-    const double read = medianMs(201, [&] { plain.scalar("SELECT count(*) FROM sysinfo"); });
+    const double read = medianMs(201, [&] { plain.run("SELECT count(*) FROM sysinfo"); });
     row("is an account's mark live",
         measure(201, [&] { schema::accountHolder(program.dbconn, "user7", cutoff); }), read);
     row("is a record's lock live",
-        measure(201, [&] { schema::recordHolder(program.dbconn, 10001 + 7 * 97, cutoff); }),
-        read);
+        measure(201, [&] { schema::recordHolder(program.dbconn, 10001 + 7 * 97, cutoff); }), read);
     return 0;
 }

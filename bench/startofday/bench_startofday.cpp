@@ -7,6 +7,7 @@
 #include "support/benchtable.h"
 #include "support/demodatabase.h"
 #include "support/installedreports.h"
+#include "support/plaindatabase.h"
 
 #include <QCoreApplication>
 
@@ -21,16 +22,14 @@ namespace {
 constexpr int kRuns = 15;
 
 // Reads the records of the day for each date column, and nothing more.
-std::size_t plainQueries(const db::Connection& c, const deskreports::DayRange& day)
+std::size_t plainQueries(const bench::PlainDatabase& plain, const deskreports::DayRange& day)
 {
     std::size_t found = 0;
     for (const char* column : deskreports::kStartOfDayColumns) {
         const std::string name = db::quoteName(column);
-        db::Statement s = c.prepare("SELECT tracking_id FROM tracking WHERE " + name +
-                                    " >= ? AND " + name + " < ?");
-        s.bindAll({day.from, day.before});
-        while (s.step())
-            found += s.columnInt(0) > 0 ? 1 : 0;
+        found += plain.run("SELECT tracking_id FROM tracking WHERE " + name + " >= $1 AND " + name +
+                               " < $2",
+                           {day.from, day.before});
     }
     return found;
 }
@@ -42,12 +41,13 @@ int main(int argc, char** argv)
     const QCoreApplication app(argc, argv);
     const bench::DemoDatabase database;
     const db::Connection c = database.open();
+    const bench::PlainDatabase plain(database);
     const report::Definition sod = report::loadDefinition(bench::installedReport("sod.rpt"));
     const QDate today = QDate::currentDate();
 
     std::size_t found = 0;
     const double floor =
-        bench::medianMs(kRuns, [&] { found = plainQueries(c, deskreports::dayrange(today)); });
+        bench::medianMs(kRuns, [&] { found = plainQueries(plain, deskreports::dayrange(today)); });
     std::size_t listed = 0;
     const bench::Timing ours = measure(
         kRuns, [&] { listed = deskreports::startofday(c, sod, today).mainTable().rows.size(); });

@@ -9,6 +9,7 @@
 #include "support/benchapp.h"
 #include "support/benchdesk.h"
 #include "support/benchtable.h"
+#include "support/plaindatabase.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,77 +38,54 @@ long residentKb()
     return 0;
 }
 
-void drain(db::Statement& s)
-{
-    while (s.step())
-        s.row();
-}
-
-void readAll(const db::Connection& c, const std::string& sql, const db::Params& params = {})
-{
-    db::Statement s = c.prepare(sql);
-    s.bindAll(params);
-    drain(s);
-}
-
 // What opening the window reads: the key set, the account, the eleven lists and the first
 // record with its source's name.
-void openingQueries(const db::Connection& c, const std::string& user)
+void openingQueries(const bench::PlainDatabase& plain, const std::string& user)
 {
-    readAll(c, "SELECT rowid FROM tracking ORDER BY tracking_ID");
-    readAll(c, "SELECT * FROM userinfo WHERE login = ?", {user});
+    plain.run("SELECT rowid FROM tracking ORDER BY tracking_ID");
+    plain.run("SELECT * FROM userinfo WHERE login = $1", {user});
     for (const client::ListDef& list : client::cmbboxdefs())
-        readAll(c, list.query);
-    readAll(c, "SELECT * FROM tracking WHERE rowid = (SELECT min(rowid) FROM tracking)");
-    readAll(c, "SELECT name FROM source WHERE source_id = 70001");
+        plain.run(list.query);
+    plain.run("SELECT * FROM tracking WHERE rowid = (SELECT min(rowid) FROM tracking)");
+    plain.run("SELECT name FROM source WHERE source_id = 70001");
 }
 
 // A move reads the next row and its source's name, at best through statements prepared once.
 class MoveQueries
 {
 public:
-    explicit MoveQueries(const db::Connection& c)
-        : row_(c.prepare("SELECT * FROM tracking WHERE rowid = ?")),
-          source_(c.prepare("SELECT name FROM source WHERE source_id = ?"))
+    explicit MoveQueries(const bench::PlainDatabase& plain)
+        : row_(plain.prepare("SELECT * FROM tracking WHERE rowid = $1")),
+          source_(plain.prepare("SELECT name FROM source WHERE source_id = $1"))
     {
     }
 
     void read(std::int64_t rowid)
     {
-        readAgain(row_, {rowid});
-        readAgain(source_, {70001});
+        row_.run({rowid});
+        source_.run({70001});
     }
 
 private:
-    static void readAgain(db::Statement& s, const db::Params& params)
-    {
-        s.reset();
-        s.bindAll(params);
-        drain(s);
-    }
-
-    db::Statement row_;
-    db::Statement source_;
+    bench::PlainStatement row_;
+    bench::PlainStatement source_;
 };
 
 // A save numbers and inserts the record in one write transaction, then reads the key set
 // again and the new last row.
-void saveQueries(const db::Connection& c, int& next)
+void saveQueries(const bench::PlainDatabase& plain)
 {
-    {
-        db::Transaction transaction(c);
-        c.scalar("SELECT nextitem FROM sysinfo");
-        c.execute("UPDATE sysinfo SET nextitem = ?", {next});
-        c.execute("INSERT INTO tracking (tracking_id, reference, designer, user, publication, "
-                  "noofimages, source_id, status, complete, editor, recstatus, recuser, "
-                  "hasnotes) VALUES (?, 'Bench', 'Ann Lee', 'jsmith', 'Atlas', 1, 70001, "
-                  "'Roughs', 0, 'Cara', 0, '', '0')",
-                  {next});
-        transaction.commit();
-    }
-    ++next;
-    readAll(c, "SELECT rowid FROM tracking ORDER BY tracking_ID");
-    readAll(c, "SELECT * FROM tracking WHERE rowid = (SELECT max(rowid) FROM tracking)");
+    plain.begin();
+    plain.run("UPDATE sysinfo SET nextitem = nextitem + 1");
+    const std::int64_t next = plain.integer("SELECT nextitem FROM sysinfo");
+    plain.run("INSERT INTO tracking (tracking_id, reference, designer, \"user\", publication, "
+              "noofimages, source_id, status, complete, editor, recstatus, recuser, hasnotes) "
+              "VALUES ($1, 'Bench', 'Ann Lee', 'jsmith', 'Atlas', 1, 70001, 'Roughs', 0, "
+              "'Cara', 0, '', '0')",
+              {next});
+    plain.commit();
+    plain.run("SELECT rowid FROM tracking ORDER BY tracking_ID");
+    plain.run("SELECT * FROM tracking WHERE rowid = (SELECT max(rowid) FROM tracking)");
 }
 
 } // namespace
@@ -121,8 +99,9 @@ int main(int argc, char** argv)
     program.currentuser = QString::fromStdString(user);
     program.dbconn.execute("UPDATE userinfo SET status = 1, workstation = ? WHERE login = ?",
                            {desk.desktop.computerName.toStdString(), user});
-    const db::Connection plain = desk.database.open();
-    const std::string source = plain.scalar("SELECT name FROM source ORDER BY source_id").toText();
+    const bench::PlainDatabase plain(desk.database);
+    const std::string source =
+        desk.program.dbconn.scalar("SELECT name FROM source ORDER BY source_id").toText();
 
     std::printf("median of runs; the floor is the plain queries the operation needs\n");
     bench::heading("window");
@@ -157,8 +136,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
     });
     row("Find's list of references", find,
-        medianMs(5, [&] { readAll(plain, "SELECT reference FROM tracking ORDER BY tracking_ID"); }),
-        "");
+        medianMs(5, [&] { plain.run("SELECT reference FROM tracking ORDER BY tracking_ID"); }), "");
 
     const bench::Timing save = measure(11, [&] {
         window->cmdbutton[0]->click();
@@ -169,8 +147,7 @@ int main(int argc, char** argv)
         window->txtsource->setText(QString::fromStdString(source));
         window->cmdbutton[1]->click();
     });
-    int next = static_cast<int>(plain.scalar("SELECT nextitem FROM sysinfo").toInt()) + 1;
-    row("save a new record", save, medianMs(11, [&] { saveQueries(plain, next); }), "");
+    row("save a new record", save, medianMs(11, [&] { saveQueries(plain); }), "");
 
     std::printf("\nresident memory: %ld MB before the window, %ld MB with it open "
                 "(the window: %ld MB; goal under 150 MB)\n",

@@ -8,6 +8,7 @@
 #include "support/benchapp.h"
 #include "support/benchdesk.h"
 #include "support/benchtable.h"
+#include "support/plaindatabase.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,21 +27,31 @@ namespace {
 constexpr int kRuns = 9;
 
 // The list's stored columns for one screen of rows, in record order, with nothing derived.
-std::size_t plainScreen(const db::Connection& c, const std::string& where,
+std::size_t plainScreen(const bench::PlainDatabase& plain, const std::string& where,
                         const db::Params& params = {})
 {
-    db::Statement s = c.prepare(
+    return plain.run(
         "SELECT t.tracking_id, t.reference, t.publication, t.designer, t.editor, t.\"user\", "
         "s.name, t.status, t.roughsdue, t.roughsrecvd, t.artworkdue, t.artworkrecvd, "
         "t.imagesdue, t.imagesrcvd, t.returndate, t.extreturndate, t.imageremovaldate, "
         "t.complete FROM tracking t LEFT JOIN source s ON s.source_id = t.source_id" +
-        (where.empty() ? std::string() : " WHERE " + where) + " ORDER BY t.tracking_id LIMIT " +
-        std::to_string(client::WorkListModel::kPage));
-    s.bindAll(params);
-    std::size_t rows = 0;
-    while (s.step())
-        ++rows;
-    return rows;
+            (where.empty() ? std::string() : " WHERE " + where) + " ORDER BY t.tracking_id LIMIT " +
+            std::to_string(client::WorkListModel::kPage),
+        params);
+}
+
+// The later of the return dates, as each engine writes it plainly.
+std::string latestReturn(db::Engine engine)
+{
+    return engine == db::Engine::Server ? "GREATEST(t.returndate, t.extreturndate)"
+                                        : "max(t.returndate, coalesce(t.extreturndate, ''))";
+}
+
+// The column holds the typed text, letter case aside; the server takes no pattern on a column
+// of its case-blind collation, so its plain form names a deterministic one.
+std::string caseBlindLike(db::Engine engine, const std::string& column)
+{
+    return engine == db::Engine::Server ? column + " COLLATE \"C\" ILIKE $1" : column + " LIKE $1";
 }
 
 std::string today()
@@ -72,9 +83,10 @@ int main(int argc, char** argv)
 {
     const bench::BenchApplication app(argc, argv);
     bench::BenchDesk desk;
-    const db::Connection& c = desk.program.dbconn;
+    const bench::PlainDatabase plain(desk.database);
+    const db::Engine engine = plain.engine();
 
-    const double openFloor = bench::medianMs(kRuns, [&] { plainScreen(c, ""); });
+    const double openFloor = bench::medianMs(kRuns, [&] { plainScreen(plain, ""); });
     std::unique_ptr<client::frmworklist> list;
     const bench::Timing open = measure(kRuns, [&] {
         list = std::make_unique<client::frmworklist>(desk.program);
@@ -90,10 +102,12 @@ int main(int argc, char** argv)
 
     // Each change is timed to its first screen painted, against the plain query of that screen.
     const std::string late =
-        "((t.roughsdue < ?1 AND t.roughsrecvd IS NULL) OR (t.artworkdue < ?1 AND "
-        "t.artworkrecvd IS NULL) OR (t.imagesdue < ?1 AND t.imagesrcvd IS NULL) OR "
-        "(t.complete = 0 AND max(t.returndate, coalesce(t.extreturndate, '')) < ?1))";
-    const double overdueFloor = bench::medianMs(kRuns, [&] { plainScreen(c, late, {today()}); });
+        "((t.roughsdue < $1 AND t.roughsrecvd IS NULL) OR (t.artworkdue < $1 AND "
+        "t.artworkrecvd IS NULL) OR (t.imagesdue < $1 AND t.imagesrcvd IS NULL) OR "
+        "(t.complete = 0 AND " +
+        latestReturn(engine) + " < $1))";
+    const double overdueFloor =
+        bench::medianMs(kRuns, [&] { plainScreen(plain, late, {today()}); });
     row("work list: overdue ticked, first screen shown",
         change(
             *list, [&] { list->chkoverdue->setChecked(true); },
@@ -101,7 +115,7 @@ int main(int argc, char** argv)
         overdueFloor, "within 3x");
 
     const double publicationFloor =
-        bench::medianMs(kRuns, [&] { plainScreen(c, "t.publication = ?", {"Wild Britain"}); });
+        bench::medianMs(kRuns, [&] { plainScreen(plain, "t.publication = $1", {"Wild Britain"}); });
     QComboBox* publications = list->cmblist[0];
     row("work list: publication chosen, first screen shown",
         change(
@@ -114,12 +128,11 @@ int main(int argc, char** argv)
         publicationFloor, "within 3x");
 
     const std::string text = "%chapter 7%";
-    const double textFloor = bench::medianMs(kRuns, [&] {
-        plainScreen(c,
-                    "t.reference LIKE ?1 OR t.description LIKE ?1 OR t.deliverynote LIKE ?1 OR "
-                    "t.supplierimgref LIKE ?1 OR t.creditline LIKE ?1",
-                    {text});
-    });
+    std::string anyText;
+    for (const char* column :
+         {"t.reference", "t.description", "t.deliverynote", "t.supplierimgref", "t.creditline"})
+        anyText += (anyText.empty() ? "" : " OR ") + caseBlindLike(engine, column);
+    const double textFloor = bench::medianMs(kRuns, [&] { plainScreen(plain, anyText, {text}); });
     row("work list: text search \"chapter 7\", first screen shown",
         change(
             *list,

@@ -6,8 +6,9 @@
 
 namespace vtr::bench {
 
-// A desk program on its own copy of the demo database, installed in the copy's folder, with
-// its connection open and every message box recorded, as the windows under measure expect.
+// A desk program installed in the folder of its own copy of the demo database, opened on it as
+// the program opens line 1 of its ini (a file or a server), with every message box recorded,
+// as the windows under measure expect.
 class BenchDesk
 {
 public:

@@ -1,5 +1,7 @@
 #include "support/benchtable.h"
 
+#include "support/demodatabase.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +20,8 @@ void restartPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+} // namespace
+
 double peakMb()
 {
     std::ifstream status("/proc/self/status");
@@ -27,8 +31,6 @@ double peakMb()
             return std::stod(line.substr(6)) / 1024.0;
     return 0.0;
 }
-
-} // namespace
 
 Timing measure(int runs, const std::function<void()>& work, const std::function<void()>& between)
 {
@@ -56,8 +58,9 @@ double medianMs(int runs, const std::function<void()>& work)
 void heading(std::string_view ours)
 {
     const std::string name(ours);
-    std::printf("%-44s %13s %13s %8s %10s   %s\n", "operation", name.c_str(), "floor", "ratio",
-                "peak", "goal");
+    const std::string operation = "operation, on the " + std::string(engineName(benchEngine()));
+    std::printf("%-44s %13s %13s %8s %10s   %s\n", operation.c_str(), name.c_str(), "floor",
+                "ratio", "peak", "goal");
 }
 
 void row(std::string_view operation, const Timing& ours, double floorMs, std::string_view goal)
@@ -66,8 +69,9 @@ void row(std::string_view operation, const Timing& ours, double floorMs, std::st
     std::printf("%-44s %10.3f ms %10.3f ms %7.2fx %7.1f MB   %.*s\n", name.c_str(), ours.medianMs,
                 floorMs, ours.medianMs / floorMs, ours.peakMb, static_cast<int>(goal.size()),
                 goal.data());
-    std::printf("@bench\t%s\t%.3f\t%.3f\t%.1f\t%.*s\n", name.c_str(), ours.medianMs, floorMs,
-                ours.peakMb, static_cast<int>(goal.size()), goal.data());
+    const std::string engine(engineName(benchEngine()));
+    std::printf("@bench\t%s\t%s\t%.3f\t%.3f\t%.1f\t%.*s\n", engine.c_str(), name.c_str(),
+                ours.medianMs, floorMs, ours.peakMb, static_cast<int>(goal.size()), goal.data());
     std::fflush(stdout);
 }
 
