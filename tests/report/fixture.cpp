@@ -1,8 +1,6 @@
 #include "fixture.h"
 
-#include "schema/createdatabase.h"
 #include "schema/tables.h"
-#include "support/pgserver.h"
 
 #include <QDate>
 #include <QFile>
@@ -36,17 +34,8 @@ QString pdfInfoLine(const std::filesystem::path& pdf, const QString& field)
 
 } // namespace
 
-DeskDatabase::DeskDatabase(db::Engine engine)
+DeskDatabase::DeskDatabase(db::Engine engine) : location_(createDeskDatabase(dir_.path(), engine))
 {
-    if (engine == db::Engine::File) {
-        location_ = db::Location(schema::createdatabase(dir_.path(), kTestKey));
-        return;
-    }
-    location_ = db::Location::parse(pgServer().createDatabase("desk"));
-    const db::Connection c = db::Connection::create(location_, {});
-    db::Transaction transaction(c);
-    schema::createServerSchema(c);
-    transaction.commit();
 }
 
 db::Connection DeskDatabase::open(db::OpenMode mode) const
