@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace vtr;
 using db::ErrorKind;
 using db::Recordset;
@@ -101,6 +103,54 @@ TEST_P(Engine, RulesRefuseAsConstraintsAndTransactionsRollBack)
     }
     EXPECT_FALSE(connection.inTransaction());
     EXPECT_EQ(connection.scalar("SELECT count(*) FROM people").toInt(), 3);
+}
+
+TEST_P(Engine, AFailedStatementLeavesTheTransactionAsItWas)
+{
+    db::Transaction transaction(connection);
+    connection.execute("INSERT INTO people (login) VALUES ('dan')");
+    db::Statement reused = connection.prepare("INSERT INTO people (login) VALUES (?)");
+    for (const char* login : {"eve", "ANN", "fay", "EVE"}) {
+        reused.bind(1, login);
+        try {
+            reused.step();
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Constraint) << login;
+        }
+        reused.reset();
+    }
+    struct Case
+    {
+        const char* name;
+        std::function<void()> action;
+    };
+    const Case failures[] = {
+        {"a read",
+         [&] {
+             connection.scalar("SELECT abs(CAST(? AS bigint))",
+                               {std::numeric_limits<std::int64_t>::min()});
+         }},
+        {"a statement that does not parse", [&] { connection.execute("INSERT INTO nowhere"); }},
+        {"a script", [&] { connection.executeScript("UPDATE people SET login = NULL"); }},
+        {"a write that fails part way",
+         [&] {
+             connection.execute(
+                 "UPDATE people SET status = CASE WHEN login = 'cat' THEN NULL ELSE 9 END");
+         }},
+    };
+    for (const Case& c : failures) {
+        EXPECT_THROW(c.action(), db::Error) << c.name;
+        EXPECT_TRUE(connection.inTransaction()) << c.name;
+    }
+    connection.execute("UPDATE people SET status = 1 WHERE login = 'dan'");
+    transaction.commit();
+
+    const auto rows = database.open().query("SELECT login, status FROM people ORDER BY login");
+    std::vector<std::string> logins;
+    for (const db::Row& row : rows)
+        logins.push_back(row.at(0).toText() + ":" + row.at(1).toText());
+    EXPECT_EQ(logins,
+              (std::vector<std::string>{"ann:0", "bob:0", "cat:0", "dan:1", "eve:0", "fay:0"}));
 }
 
 TEST_P(Engine, RecordsetKeepsTheTablesOwnColumnsAndFindsLetterCaseAside)

@@ -2,6 +2,7 @@
 
 #include "db/recordset.h"
 #include "enginedatabase.h"
+#include "support/command.h"
 #include "support/pgserver.h"
 
 #include <gtest/gtest.h>
@@ -169,4 +170,67 @@ TEST(Server, AReusedStatementIsPreparedOnceAndForgottenAfterIt)
     }
     // Forgotten in batches: a session that runs all day holds no more than one batch.
     EXPECT_LT(prepared(), 33);
+}
+
+namespace {
+
+struct Certificate
+{
+    std::filesystem::path certificate;
+    std::filesystem::path key;
+};
+
+// A self-signed certificate that names 127.0.0.1 alone.
+Certificate selfSigned(const std::filesystem::path& folder, const std::string& name)
+{
+    const Certificate made{folder / (name + ".crt"), folder / (name + ".key")};
+    const test::CommandRun run = test::runCommand(
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext "
+        "subjectAltName=IP:127.0.0.1 -keyout '" +
+        made.key.string() + "' -out '" + made.certificate.string() + "'");
+    if (run.status != 0)
+        throw std::runtime_error("openssl failed: " + run.output);
+    return made;
+}
+
+} // namespace
+
+TEST(ServerTls, VerifiesTheServersCertificateAndItsName)
+{
+    const test::TempDir dir;
+    const Certificate server = selfSigned(dir.path(), "server");
+    const Certificate stranger = selfSigned(dir.path(), "stranger");
+    const test::PgServer tls({server.certificate, server.key});
+    const std::string database = test::PgServer::databaseName(tls.createDatabase("tls"));
+    // hostaddr keeps name resolution out of it: the name checked is the one in the address.
+    const auto address = [&](const std::string& host, const std::filesystem::path& root) {
+        return db::Location::parse("postgresql://" + host + ":" + std::to_string(tls.port()) + "/" +
+                                   database +
+                                   "?hostaddr=127.0.0.1&user=postgres&sslmode=verify-full&"
+                                   "sslrootcert=" +
+                                   root.string());
+    };
+
+    const db::Connection connection =
+        db::Connection::create(address("127.0.0.1", server.certificate), "");
+    EXPECT_EQ(connection.scalar("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()"),
+              db::Value(1));
+
+    struct Case
+    {
+        const char* name;
+        db::Location location;
+        const char* reason;
+    };
+    const Case refused[] = {
+        {"another root certificate", address("127.0.0.1", stranger.certificate),
+         "certificate verify failed"},
+        {"another name", address("localhost", server.certificate),
+         "does not match host name \"localhost\""},
+    };
+    for (const Case& c : refused) {
+        const db::Error e = errorOf([&] { db::Connection::create(c.location, ""); });
+        EXPECT_EQ(e.kind(), ErrorKind::CannotOpen) << c.name;
+        EXPECT_NE(e.detail().find(c.reason), std::string::npos) << c.name << ": " << e.detail();
+    }
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -98,6 +99,25 @@ bool namesWord(std::string_view text, std::string_view word)
     }
     return false;
 }
+
+bool succeeded(const PGresult* result)
+{
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+// Queues one command of a round trip in pipeline mode; 1 when libpq took it.
+using Queue = std::function<int(PGconn*)>;
+
+Queue queueText(std::string sql)
+{
+    return [sql = std::move(sql)](PGconn* conn) {
+        return PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    };
+}
+
+const char* const kRollBackStatement =
+    "ROLLBACK TO SAVEPOINT vtr_statement; RELEASE SAVEPOINT vtr_statement";
 
 const char* const kLostText =
     "The connection to the database server was lost; the change was not saved.";
@@ -332,8 +352,7 @@ struct PgSession
     Result checked(PGresult* raw, const std::string& context)
     {
         Result result(raw);
-        const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        if (succeeded(result.get()))
             return result;
         const char* field = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
         const std::string state = field != nullptr ? field : "";
@@ -378,6 +397,73 @@ struct PgSession
                        "\"" + std::string(sql) + "\" failed");
     }
 
+    // A failed statement leaves the file's transaction as it was before the statement, and
+    // callers go on in it; the server's first error would abort the whole transaction. So
+    // inside one every statement runs between a savepoint and its release. They travel with
+    // the statement in one pipelined round trip: the savepoint costs the server a
+    // subtransaction, not the client a wait.
+    bool needsSavepoint() const { return PQtransactionStatus(conn) == PQTRANS_INTRANS; }
+
+    // Runs `commands` in one round trip, within a savepoint inside a transaction. One result
+    // per command; where one failed, it and those after it are failed or null, and what the
+    // failed command began is undone.
+    std::vector<Result> runTogether(std::vector<Queue> commands)
+    {
+        ensureUsable();
+        const bool savepoint = needsSavepoint();
+        if (savepoint) {
+            commands.insert(commands.begin(), queueText("SAVEPOINT vtr_statement"));
+            commands.push_back(queueText("RELEASE SAVEPOINT vtr_statement"));
+        }
+        std::vector<Result> results = pipelined(commands);
+        const bool failed = !std::all_of(results.begin(), results.end(),
+                                         [](const Result& r) { return succeeded(r.get()); });
+        if (failed && savepoint && succeeded(results.front().get()))
+            checked(PQexec(conn, kRollBackStatement), "Cannot undo the failed statement");
+        if (savepoint) {
+            results.erase(results.begin());
+            results.pop_back();
+        }
+        return results;
+    }
+
+    // The last command's result, or the first failure as an error.
+    Result lastChecked(std::vector<Result> results, const std::string& context)
+    {
+        const auto failed = std::find_if(results.begin(), results.end(),
+                                         [](const Result& r) { return !succeeded(r.get()); });
+        if (failed != results.end())
+            checked(failed->release(), context);
+        return std::move(results.back());
+    }
+
+    // Runs statements without parameters in one round trip, within a savepoint inside a
+    // transaction; a failure undoes the whole script there.
+    void runScript(std::string_view sql)
+    {
+        ensureUsable();
+        const bool savepoint = needsSavepoint();
+        // The newlines end a comment on the script's last line.
+        const std::string text = savepoint ? "SAVEPOINT vtr_statement;\n" + std::string(sql) +
+                                                 "\n;RELEASE SAVEPOINT vtr_statement"
+                                           : std::string(sql);
+        Result failure;
+        const bool sent = PQsendQuery(conn, text.c_str()) == 1;
+        while (PGresult* raw = sent ? PQgetResult(conn) : nullptr) {
+            Result result(raw);
+            if (!succeeded(raw) && !failure)
+                failure = std::move(result);
+            else
+                noteChanges(raw);
+        }
+        if (sent && !failure)
+            return;
+        if (savepoint && PQstatus(conn) == CONNECTION_OK &&
+            PQtransactionStatus(conn) == PQTRANS_INERROR)
+            checked(PQexec(conn, kRollBackStatement), "Cannot undo the failed script");
+        checked(failure.release(), "\"" + std::string(sql) + "\" failed");
+    }
+
     void noteChanges(const PGresult* result)
     {
         const std::string_view status = PQcmdStatus(const_cast<PGresult*>(result));
@@ -391,6 +477,36 @@ struct PgSession
     }
 
     bool inTransaction = false;
+
+private:
+    std::vector<Result> pipelined(const std::vector<Queue>& commands)
+    {
+        std::vector<Result> results;
+        if (PQenterPipelineMode(conn) == 1) {
+            std::size_t queued = 0;
+            while (queued < commands.size() && commands[queued](conn) == 1)
+                ++queued;
+            PQpipelineSync(conn);
+            for (std::size_t i = 0; i < queued; ++i) {
+                Result first(PQgetResult(conn));
+                if (!first)
+                    break; // the connection went
+                while (PGresult* more = PQgetResult(conn))
+                    PQclear(more);
+                results.push_back(std::move(first));
+            }
+            while (PGresult* raw = PQgetResult(conn)) {
+                const bool synced = PQresultStatus(raw) == PGRES_PIPELINE_SYNC;
+                PQclear(raw);
+                if (synced)
+                    break;
+            }
+            PQexitPipelineMode(conn);
+        }
+        // Those not taken or not answered fail with the connection's own reason.
+        results.resize(commands.size());
+        return results;
+    }
 };
 
 namespace {
@@ -460,18 +576,31 @@ public:
 private:
     bool isPrepared() const { return !name_.empty() && generation_ == session_->generation; }
 
+    std::string nextName() const { return "vtr_" + std::to_string(++session_->statementsMade); }
+
+    Queue queuePrepare(const std::string& name) const
+    {
+        return [&](PGconn* conn) {
+            return PQsendPrepare(conn, name.c_str(), translated_.sql.c_str(), 0, nullptr);
+        };
+    }
+
+    void notePrepared(const std::string& name) const
+    {
+        name_ = name;
+        generation_ = session_->generation;
+        columns_.reset();
+    }
+
     // On the server's copy of the session: a reconnection forgets every prepared statement.
     void ensurePrepared() const
     {
         if (isPrepared())
             return;
-        session_->ensureUsable();
-        generation_ = session_->generation;
-        name_ = "vtr_" + std::to_string(++session_->statementsMade);
-        session_->checked(
-            PQprepare(session_->conn, name_.c_str(), translated_.sql.c_str(), 0, nullptr),
-            "Cannot prepare \"" + original_ + "\"");
-        columns_.reset();
+        const std::string name = nextName();
+        session_->lastChecked(session_->runTogether({queuePrepare(name)}),
+                              "Cannot prepare \"" + original_ + "\"");
+        notePrepared(name);
     }
 
     // Asked of the server only when wanted before the first run: most statements never ask.
@@ -499,19 +628,32 @@ private:
         for (const auto& value : values_)
             texts.push_back(value ? value->c_str() : nullptr);
         const int count = static_cast<int>(texts.size());
-        // A statement run once goes whole, in one round trip; one run again is prepared for
-        // the rest of its runs. Measured on this machine's local server, a thousand one-off
-        // inserts: about 1.1 s prepared each, 0.25 s sent whole (0.15 s for one reused).
-        PGresult* raw = nullptr;
+        // A statement run once goes whole; one run again is prepared, in the same round trip
+        // as that run, for the rest of its runs. Measured on this machine's local server, a
+        // thousand one-off inserts: about 1.1 s prepared each, 0.25 s sent whole (0.15 s for
+        // one reused).
+        std::vector<Queue> commands;
+        std::string preparing;
         if (runs_++ == 0 && !isPrepared()) {
-            raw = PQexecParams(session_->conn, translated_.sql.c_str(), count, nullptr,
-                               texts.data(), nullptr, nullptr, 0);
+            commands.emplace_back([&](PGconn* conn) {
+                return PQsendQueryParams(conn, translated_.sql.c_str(), count, nullptr,
+                                         texts.data(), nullptr, nullptr, 0);
+            });
         } else {
-            ensurePrepared();
-            raw = PQexecPrepared(session_->conn, name_.c_str(), count, texts.data(), nullptr,
-                                 nullptr, 0);
+            if (!isPrepared()) {
+                preparing = nextName();
+                commands.push_back(queuePrepare(preparing));
+            }
+            const std::string& name = preparing.empty() ? name_ : preparing;
+            commands.emplace_back([&](PGconn* conn) {
+                return PQsendQueryPrepared(conn, name.c_str(), count, texts.data(), nullptr,
+                                           nullptr, 0);
+            });
         }
-        result_ = session_->checked(raw, "\"" + original_ + "\" failed");
+        std::vector<Result> results = session_->runTogether(std::move(commands));
+        if (!preparing.empty() && succeeded(results.front().get()))
+            notePrepared(preparing);
+        result_ = session_->lastChecked(std::move(results), "\"" + original_ + "\" failed");
         session_->noteChanges(result_.get());
         row_ = -1;
     }
@@ -568,7 +710,7 @@ std::unique_ptr<StatementEngine> PgConnection::prepare(std::string_view sql)
 
 void PgConnection::executeScript(std::string_view sql)
 {
-    session_->noteChanges(session_->exec(sql).get());
+    session_->runScript(sql);
 }
 
 int PgConnection::changes() const

@@ -2,6 +2,10 @@
 
 #include "support/command.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -18,7 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kPort = 5432; // the socket lives in the server's own folder, so no port is shared
+// The socket lives in the server's own folder, so no port is shared.
+constexpr int kSocketPort = 5432;
 constexpr std::string_view kFolderPrefix = "vtrpg-";
 constexpr std::string_view kServerUser = "postgres";
 
@@ -30,7 +35,7 @@ std::string quoted(const std::string& text)
     return out + "'";
 }
 
-fs::path serverBinaries()
+fs::path findServerBinaries()
 {
     if (const char* configured = std::getenv("VTR_PG_BINDIR"))
         return configured;
@@ -44,6 +49,30 @@ fs::path serverBinaries()
         throw std::runtime_error("No PostgreSQL server is installed (no "
                                  "/usr/lib/postgresql/*/bin/initdb); run scripts/setup.");
     return newest;
+}
+
+const fs::path& serverBinaries()
+{
+    static const fs::path found = findServerBinaries();
+    return found;
+}
+
+// A port nothing on 127.0.0.1 listens on now; the server takes it moments later.
+int freePort()
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool found = socket >= 0 &&
+                       bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    if (socket >= 0)
+        close(socket);
+    if (!found)
+        throw std::runtime_error("Cannot find a free port on 127.0.0.1 for the test server.");
+    return ntohs(address.sin_port);
 }
 
 bool asRoot()
@@ -113,7 +142,17 @@ bool abandoned(const fs::path& folder)
 
 } // namespace
 
-PgServer::PgServer()
+PgServer::PgServer() : port_(kSocketPort)
+{
+    start(nullptr);
+}
+
+PgServer::PgServer(const Tls& tls) : port_(freePort())
+{
+    start(&tls);
+}
+
+void PgServer::start(const Tls* tls)
 {
     std::string pattern =
         (fs::temp_directory_path() / (std::string(kFolderPrefix) + "XXXXXX")).string();
@@ -123,26 +162,38 @@ PgServer::PgServer()
     std::ofstream(ownerFile(folder_)) << getpid() << '\n';
     fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     try {
+        std::string options = "-k " + folder_.string() + " -p " + std::to_string(port_) +
+                              " -c listen_addresses=" + (tls ? "127.0.0.1" : "''");
+        if (tls) {
+            // The server refuses a key that others can read; it becomes the server user's below.
+            fs::copy_file(tls->certificate, folder_ / "server.crt");
+            fs::copy_file(tls->key, folder_ / "server.key");
+            fs::permissions(folder_ / "server.key", fs::perms::owner_read | fs::perms::owner_write);
+            options += " -c ssl=on -c ssl_cert_file=" + (folder_ / "server.crt").string() +
+                       " -c ssl_key_file=" + (folder_ / "server.key").string();
+        }
         if (asRoot())
             giveToServerUser(folder_);
-        const fs::path bin = serverBinaries();
+        const fs::path& bin = serverBinaries();
         serverCommand(
             quoted((bin / "initdb").string()) + " -D " + quoted((folder_ / "data").string()) +
             " -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 --no-sync --no-instructions");
         // fsync off: the tests cut clients and restart the server cleanly, never the machine.
-        const std::string options = "-k " + folder_.string() + " -p " + std::to_string(kPort) +
-                                    " -c listen_addresses='' -c fsync=off -c full_page_writes=off";
+        const std::string all = options + " -c fsync=off -c full_page_writes=off";
         serverCommand(quoted((bin / "pg_ctl").string()) + " -D " +
                       quoted((folder_ / "data").string()) + " -l " +
-                      quoted((folder_ / "server.log").string()) + " -w -t 60 -o " +
-                      quoted(options) + " start");
+                      quoted((folder_ / "server.log").string()) + " -w -t 60 -o " + quoted(all) +
+                      " start");
     } catch (...) {
         stopAndRemove(folder_);
         throw;
     }
 }
 
-PgServer::PgServer(std::filesystem::path folder) : folder_(std::move(folder)), owned_(false) {}
+PgServer::PgServer(std::filesystem::path folder)
+    : folder_(std::move(folder)), port_(kSocketPort), owned_(false)
+{
+}
 
 PgServer::~PgServer()
 {
@@ -171,14 +222,14 @@ std::string PgServer::serverCommand(const std::string& command) const
 std::string PgServer::uri(const std::string& database) const
 {
     return "postgresql:///" + database + "?host=" + folder_.string() +
-           "&port=" + std::to_string(kPort) + "&user=postgres";
+           "&port=" + std::to_string(port_) + "&user=postgres";
 }
 
 std::string PgServer::psql(const std::string& database, const std::string& sql) const
 {
     return checked(quoted((serverBinaries() / "psql").string()) +
                    " -X -q -At -v ON_ERROR_STOP=1 -h " + quoted(folder_.string()) + " -p " +
-                   std::to_string(kPort) + " -U postgres -d " + quoted(database) + " -c " +
+                   std::to_string(port_) + " -U postgres -d " + quoted(database) + " -c " +
                    quoted(sql));
 }
 

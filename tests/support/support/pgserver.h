@@ -5,15 +5,25 @@
 
 namespace vtr::test {
 
-// A throwaway PostgreSQL server: initdb into a temporary folder, listening only on a socket in that
-// folder, stopped and removed on destruction. When the tests run as root the server runs as the
-// postgres user, since it refuses root. No system service is started or changed.
+// A throwaway PostgreSQL server: initdb into a temporary folder, listening on a socket in that
+// folder (and, with TLS, on 127.0.0.1), stopped and removed on destruction. When the tests run as
+// root the server runs as the postgres user, since it refuses root. No system service is started or
+// changed.
 class PgServer
 {
 public:
+    // The certificate the server presents and its private key; the server takes copies.
+    struct Tls
+    {
+        std::filesystem::path certificate;
+        std::filesystem::path key;
+    };
+
     // Starts a server of its own. Throws std::runtime_error with the tools' own output when the
     // server cannot start.
     PgServer();
+    // Starts one that also listens on 127.0.0.1 at a free port(), with TLS.
+    explicit PgServer(const Tls& tls);
     // Uses the server already running in `folder`, which someone else stops.
     explicit PgServer(std::filesystem::path folder);
     PgServer(const PgServer&) = delete;
@@ -31,15 +41,18 @@ public:
     // A fast restart: every connection is cut, as when a server restarts under the desk.
     void restart() const;
     const std::filesystem::path& folder() const { return folder_; }
+    int port() const { return port_; }
     // Leaves the server running past this object and its program, for a later stop().
     void keepRunning();
     // Stops the server and removes its folder.
     void stop();
 
 private:
+    void start(const Tls* tls);
     std::string serverCommand(const std::string& command) const;
 
     std::filesystem::path folder_;
+    int port_;
     bool owned_ = true;
 };
 
