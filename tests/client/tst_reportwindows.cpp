@@ -208,6 +208,8 @@ private slots:
         QFETCH(QString, state);
         QFETCH(QString, expected);
         ReportDesk desk;
+        if (desk.onServer())
+            QSKIP("a file held by another station or damaged is the file's own");
         std::optional<db::Connection> holder;
         if (state == "busy"_L1) {
             holder.emplace(db::Connection::open(desk.program.dbpath.toStdString(), test::kTestKey));
@@ -279,6 +281,8 @@ private slots:
         QFETCH(QByteArray, seconds);
         QFETCH(QString, fault);
         ReportDesk desk;
+        if (desk.onServer() && !maxRows.isEmpty())
+            QSKIP("the server sends a result whole: its time limit stops an endless one");
         desk.elsewhere().execute("INSERT INTO sodrpt (tracking_id, grouping) VALUES (10009, 2)");
         const QString sod = QDir(desk.program.platform().installFolder).filePath(u"sod.rpt"_s);
         QVERIFY(QFile::rename(sod, sod + u".shipped"_s));

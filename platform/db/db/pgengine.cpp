@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <functional>
@@ -404,13 +405,29 @@ struct PgSession
     // subtransaction, not the client a wait.
     bool needsSavepoint() const { return PQtransactionStatus(conn) == PQTRANS_INTRANS; }
 
+    // A statement that begins or ends a transaction, or a savepoint, cannot run inside one.
+    static bool controlsTransaction(std::string_view sql)
+    {
+        const auto start = sql.find_first_not_of(" \t\r\n(");
+        std::string word;
+        for (auto i = start; i != std::string_view::npos && i < sql.size() &&
+                             std::isalpha(static_cast<unsigned char>(sql[i]));
+             ++i)
+            word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i])));
+        for (const char* control :
+             {"BEGIN", "START", "COMMIT", "END", "ROLLBACK", "ABORT", "SAVEPOINT", "RELEASE"})
+            if (word == control)
+                return true;
+        return false;
+    }
+
     // Runs `commands` in one round trip, within a savepoint inside a transaction. One result
     // per command; where one failed, it and those after it are failed or null, and what the
     // failed command began is undone.
-    std::vector<Result> runTogether(std::vector<Queue> commands)
+    std::vector<Result> runTogether(std::vector<Queue> commands, std::string_view sql)
     {
         ensureUsable();
-        const bool savepoint = needsSavepoint();
+        const bool savepoint = needsSavepoint() && !controlsTransaction(sql);
         if (savepoint) {
             commands.insert(commands.begin(), queueText("SAVEPOINT vtr_statement"));
             commands.push_back(queueText("RELEASE SAVEPOINT vtr_statement"));
@@ -442,7 +459,7 @@ struct PgSession
     void runScript(std::string_view sql)
     {
         ensureUsable();
-        const bool savepoint = needsSavepoint();
+        const bool savepoint = needsSavepoint() && !controlsTransaction(sql);
         // The newlines end a comment on the script's last line.
         const std::string text = savepoint ? "SAVEPOINT vtr_statement;\n" + std::string(sql) +
                                                  "\n;RELEASE SAVEPOINT vtr_statement"
@@ -598,7 +615,7 @@ private:
         if (isPrepared())
             return;
         const std::string name = nextName();
-        session_->lastChecked(session_->runTogether({queuePrepare(name)}),
+        session_->lastChecked(session_->runTogether({queuePrepare(name)}, translated_.sql),
                               "Cannot prepare \"" + original_ + "\"");
         notePrepared(name);
     }
@@ -650,7 +667,7 @@ private:
                                            nullptr, 0);
             });
         }
-        std::vector<Result> results = session_->runTogether(std::move(commands));
+        std::vector<Result> results = session_->runTogether(std::move(commands), translated_.sql);
         if (!preparing.empty() && succeeded(results.front().get()))
             notePrepared(preparing);
         result_ = session_->lastChecked(std::move(results), "\"" + original_ + "\" failed");
