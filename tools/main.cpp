@@ -312,7 +312,7 @@ void requireFile(const Arguments& a, std::string_view command)
                                  location.describe() + " is on a server");
 }
 
-void writeDefaultsFrom(const Arguments& a, const db::Connection& c)
+void writeDefaultsFrom(const Arguments& a, db::Connection& c)
 {
     if (const auto passwordFile = a.option("--admin-password-file")) {
         db::Recordset sysinfo = db::Recordset::open(c, "Select * From sysinfo");
@@ -324,7 +324,7 @@ void writeDefaultsFrom(const Arguments& a, const db::Connection& c)
 // default content and the desk role's rights, all or nothing.
 void createOnServer(const Arguments& a, const db::Location& location)
 {
-    const db::Connection c = db::Connection::create(location, {});
+    db::Connection c = db::Connection::create(location, {});
     db::Transaction transaction(c);
     schema::createServerSchema(c);
     writeDefaultsFrom(a, c);
@@ -345,7 +345,8 @@ int create(const Arguments& a)
         return 0;
     }
     const auto file = schema::createdatabase(location.file(), db::databaseKey());
-    writeDefaultsFrom(a, db::Connection::open(file, db::databaseKey()));
+    db::Connection connection = db::Connection::open(file, db::databaseKey());
+    writeDefaultsFrom(a, connection);
     std::cout << file.string() << '\n';
     return 0;
 }
@@ -444,7 +445,7 @@ int unlock(const Arguments& a)
 {
     const bool all = a.option("--yes").has_value();
     const bool staleOnly = a.option("--stale").has_value();
-    const auto c = openNamed(a.path());
+    auto c = openNamed(a.path());
     const auto marks = schema::staleMarks(c);
     if (marks.empty())
         std::cout << "There are no locked accounts or records\n";
@@ -495,7 +496,7 @@ std::string dayStart(const std::string& option, const std::string& text)
     return day.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + " 00:00:00";
 }
 
-int pruneHistory(const db::Connection& c, const std::string& before, bool asked)
+int pruneHistory(db::Connection& c, const std::string& before, bool asked)
 {
     const std::int64_t count = schema::history::countBefore(c, before);
     std::cout << count << " history entries were written before " << before << " UTC\n";
@@ -517,7 +518,7 @@ int pruneHistory(const db::Connection& c, const std::string& before, bool asked)
 // Tab-separated, one entry a line, so scripts can cut the columns they want.
 int history(const Arguments& a)
 {
-    const auto c = openNamed(a.path());
+    auto c = openNamed(a.path());
     if (!schema::keepsSessions(c))
         throw std::runtime_error(a.path() + " is schema version 1, which keeps no history");
     if (const auto before = a.option("--prune-before"))
@@ -553,7 +554,7 @@ int upgrade(const Arguments& a)
 {
     requireFile(a, "upgrade");
     const std::string key = db::databaseKey();
-    const db::Connection c = db::Connection::open(a.path(), key);
+    db::Connection c = db::Connection::open(a.path(), key);
     const std::optional<std::filesystem::path> backup = schema::upgradeDatabase(c, key);
     if (backup)
         std::cout << "Upgraded " << a.path() << " to schema version " << c.schemaVersion()
@@ -625,7 +626,7 @@ int startOfDay(const Arguments& a)
     const std::string pdf = requiredOption(a, "startofday", "--pdf");
     const auto csv = a.option("--csv");
     const auto app = pageApplication();
-    const db::Connection c = openNamed(a.path());
+    db::Connection c = openNamed(a.path());
     const report::Report sheet = deskreports::startofday(
         c, report::loadDefinition(db::programFolder() / "sod.rpt"), QDate::currentDate());
 
@@ -772,12 +773,12 @@ int compareCopy(const db::Connection& source, const db::Connection& copied)
 int copy(const Arguments& a)
 {
     const std::string key = db::databaseKey();
-    const db::Connection source = openNamed(a.path(), db::OpenMode::ReadOnly);
+    db::Connection source = openNamed(a.path(), db::OpenMode::ReadOnly);
     // One read from the first row copied to the last compared: no station writes in between.
     const db::Transaction snapshot(source, db::Transaction::Kind::Deferred);
     const db::Location destination = db::Location::parse(a.words[1]);
     if (destination.isServer()) {
-        const db::Connection target = db::Connection::create(destination, {});
+        db::Connection target = db::Connection::create(destination, {});
         schema::copyToServer(source, target);
         return compareCopy(source, target);
     }

@@ -31,7 +31,7 @@ namespace {
 // It moves before it is read, so no other station can read the same number: on the server the
 // UPDATE holds the row's lock until commit, and a second station's UPDATE waits for it and
 // then adds to the committed value; the file's writers hold the whole file from the start.
-db::Value takenumber(const db::Connection& connection, const std::string& counter)
+db::Value takenumber(db::Connection& connection, const std::string& counter)
 {
     const std::string name = db::quoteName(counter);
     if (connection.execute("UPDATE sysinfo SET " + name + " = " + name + " + 1") == 0)

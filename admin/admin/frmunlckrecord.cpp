@@ -12,7 +12,7 @@ std::optional<schema::Holder> lockof(const db::Connection& c, const db::Recordse
     return schema::recordHolder(c, row.field("tracking_id").toInt(), cutoff);
 }
 
-void forgetlock(const db::Connection& c, const db::Recordset& row)
+void forgetlock(db::Connection& c, const db::Recordset& row)
 {
     schema::forgetLock(c, row.field("tracking_id").toInt());
 }

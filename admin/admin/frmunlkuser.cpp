@@ -12,7 +12,7 @@ std::optional<schema::Holder> sessionof(const db::Connection& c, const db::Recor
     return schema::accountHolder(c, row.field("login").toText(), cutoff);
 }
 
-void forgetsession(const db::Connection& c, const db::Recordset& row)
+void forgetsession(db::Connection& c, const db::Recordset& row)
 {
     schema::endSessionsOf(c, row.field("login").toText());
 }

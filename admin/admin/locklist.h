@@ -38,7 +38,7 @@ struct LockKind
     // when the mark is released.
     std::optional<schema::Holder> (*holder)(const db::Connection& c, const db::Recordset& row,
                                             const std::string& cutoff);
-    void (*forget)(const db::Connection& c, const db::Recordset& row);
+    void (*forget)(db::Connection& c, const db::Recordset& row);
     bool sessionWorkstation; // the row's own columns do not name the workstation
 };
 

@@ -33,7 +33,7 @@ constexpr std::int64_t kEntries = 1000000;
 // The file becomes one of schema version 1, without the tables that came with history. A
 // server's database is never of version 1, so there the server discards each history row as it
 // comes: that floor still holds the statements the program sends for history.
-void keepNoHistory(const db::Connection& c)
+void keepNoHistory(db::Connection& c)
 {
     db::Transaction transaction(c);
     if (c.engine() == db::Engine::Server)
@@ -78,7 +78,7 @@ struct SavingDesk
 };
 
 // A million entries over the demo's records, ten for each, in one transaction.
-void fillHistory(const db::Connection& c)
+void fillHistory(db::Connection& c)
 {
     db::Transaction transaction(c);
     c.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     const bench::Timing with = recording.saves();
     row("save an edited record (1 field changed)", with, without.medianMs, "within 1.3x");
 
-    const common::Program& program = recording.desk.program;
+    common::Program& program = recording.desk.program;
     fillHistory(program.dbconn);
     const std::string key = program.dbconn.scalar("SELECT min(tracking_id) FROM tracking").toText();
     int shown = 0;

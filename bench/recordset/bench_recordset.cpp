@@ -19,7 +19,7 @@ constexpr int kRuns = 7;
 int main()
 {
     const bench::DemoDatabase database;
-    const db::Connection c = database.open();
+    db::Connection c = database.open();
     const bench::PlainDatabase plain(database);
     const std::string sql = "SELECT * FROM tracking ORDER BY tracking_ID";
 

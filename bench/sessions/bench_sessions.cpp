@@ -23,7 +23,7 @@ namespace {
 constexpr int kOtherSessions = 40;
 
 // Other stations logged in, each editing a record.
-void otherStations(const db::Connection& c)
+void otherStations(db::Connection& c)
 {
     db::Transaction transaction(c);
     for (int i = 0; i < kOtherSessions; ++i) {

@@ -40,7 +40,7 @@ int main(int argc, char** argv)
 {
     const QCoreApplication app(argc, argv);
     const bench::DemoDatabase database;
-    const db::Connection c = database.open();
+    db::Connection c = database.open();
     const bench::PlainDatabase plain(database);
     const report::Definition sod = report::loadDefinition(bench::installedReport("sod.rpt"));
     const QDate today = QDate::currentDate();

@@ -41,7 +41,7 @@ int columnSize(std::string_view table, std::string_view column)
     return it->size;
 }
 
-std::int64_t beginsession(const db::Connection& connection, const QString& login,
+std::int64_t beginsession(db::Connection& connection, const QString& login,
                           const QString& workstation)
 {
     return schema::beginSession(connection, {utf8(login), utf8(workstation),
@@ -50,7 +50,7 @@ std::int64_t beginsession(const db::Connection& connection, const QString& login
 
 // Takes over the account's mark when its session has gone stale; nothing when the mark is
 // live, has no session row, or changed meanwhile.
-std::optional<LoginResult> takeover(const db::Connection& connection, const QString& login,
+std::optional<LoginResult> takeover(db::Connection& connection, const QString& login,
                                     const QString& workstation)
 {
     db::Transaction transaction(connection);
@@ -74,7 +74,7 @@ std::optional<LoginResult> takeover(const db::Connection& connection, const QStr
 
 } // namespace
 
-LoginResult logintoaccount(const db::Connection& connection, const db::Recordset& accounts,
+LoginResult logintoaccount(db::Connection& connection, const db::Recordset& accounts,
                            const QString& login, const QString& password,
                            const QString& workstation, const PasswordCheck& check)
 {
@@ -110,7 +110,7 @@ LoginResult logintoaccount(const db::Connection& connection, const db::Recordset
     return {now.isNull() ? LoginOutcome::Incorrect : refusal(now.toInt()), {}, {}};
 }
 
-LogoutOutcome logoutofaccount(const db::Connection& connection, const QString& login,
+LogoutOutcome logoutofaccount(db::Connection& connection, const QString& login,
                               std::optional<std::int64_t> session)
 {
     db::Transaction transaction(connection);
@@ -126,7 +126,7 @@ LogoutOutcome logoutofaccount(const db::Connection& connection, const QString& l
                                                      : LogoutOutcome::LeftAsItWas;
 }
 
-void changepassword(const common::Program& program, db::Recordset& account, const QString& password)
+void changepassword(common::Program& program, db::Recordset& account, const QString& password)
 {
     account.setField("password", auth::hashPassword(utf8(password)));
     try {

@@ -55,7 +55,7 @@ struct LoginResult
 // A mark without a session row is refused like a live one: a program that writes no sessions
 // may still be using it.
 using PasswordCheck = std::function<bool(std::string_view hash, std::string_view password)>;
-LoginResult logintoaccount(const db::Connection& connection, const db::Recordset& accounts,
+LoginResult logintoaccount(db::Connection& connection, const db::Recordset& accounts,
                            const QString& login, const QString& password,
                            const QString& workstation,
                            const PasswordCheck& check = auth::verifyPassword);
@@ -65,13 +65,12 @@ enum class LogoutOutcome { LoggedOut, LeftAsItWas, AccountMissing };
 // Clears the logged-in mark of `login`. Any other status stays: an account disabled while its
 // user worked stays disabled. With `session`, the session row goes with the mark; when that row
 // is gone already, the mark now belongs to a later log-in and stays.
-LogoutOutcome logoutofaccount(const db::Connection& connection, const QString& login,
+LogoutOutcome logoutofaccount(db::Connection& connection, const QString& login,
                               std::optional<std::int64_t> session = std::nullopt);
 
 // Stores `password` as the new hash through the account's own row. On failure nothing is
 // written, the row is read afresh and the error is passed on.
-void changepassword(const common::Program& program, db::Recordset& account,
-                    const QString& password);
+void changepassword(common::Program& program, db::Recordset& account, const QString& password);
 
 // The workstation's name, cut to what userinfo.workstation holds.
 QString computername(const common::Program& program);

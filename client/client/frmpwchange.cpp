@@ -26,7 +26,7 @@ constexpr int kPasswordLength = 15;
 const common::Message kBlank{QStringLiteral("Data Error"), common::MessageIcon::Exclamation,
                              QStringLiteral("The password cannot be blank")};
 
-db::Recordset openaccount(const common::Program& program)
+db::Recordset openaccount(common::Program& program)
 {
     db::Recordset account = db::Recordset::open(
         program.dbconn, "SELECT * FROM userinfo WHERE login = ? COLLATE vtr_nocase",

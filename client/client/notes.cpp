@@ -16,7 +16,7 @@ QString noteseparator()
     return QString(129, QLatin1Char('-')) + QLatin1Char(' ');
 }
 
-void addnote(const db::Connection& connection, std::int64_t trackingid, const QString& taker,
+void addnote(db::Connection& connection, std::int64_t trackingid, const QString& taker,
              const QString& note, const QDateTime& when)
 {
     connection.execute("INSERT INTO notes (tracking_id, note_date, note_taker, note) "

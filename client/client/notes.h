@@ -17,7 +17,7 @@ namespace vtr::client {
 QString noteseparator();
 
 // Stores `note` for the record, written by `taker` at `when`.
-void addnote(const db::Connection& connection, std::int64_t trackingid, const QString& taker,
+void addnote(db::Connection& connection, std::int64_t trackingid, const QString& taker,
              const QString& note, const QDateTime& when);
 
 // Every note of the record, oldest first, each as two line breaks, its date and writer, two

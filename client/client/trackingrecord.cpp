@@ -105,7 +105,7 @@ common::Message stalelockquestion(const QString& holder, const schema::Holder& s
             QMessageBox::Yes | QMessageBox::No};
 }
 
-LockOutcome lockrecord(const db::Connection& connection, db::Recordset& rows, const QString& user,
+LockOutcome lockrecord(db::Connection& connection, db::Recordset& rows, const QString& user,
                        std::optional<std::int64_t> session)
 {
     rows.setField("recstatus", kLocked);
@@ -133,7 +133,7 @@ LockOutcome lockrecord(const db::Connection& connection, db::Recordset& rows, co
     return {LockOutcome::Changed, {}};
 }
 
-bool unlockrecord(const db::Connection& connection, std::int64_t trackingid, const QString& user,
+bool unlockrecord(db::Connection& connection, std::int64_t trackingid, const QString& user,
                   bool hasnotes, std::optional<std::int64_t> session)
 {
     const std::string notes = hasnotes ? ", hasnotes = '1'" : "";
@@ -148,7 +148,7 @@ bool unlockrecord(const db::Connection& connection, std::int64_t trackingid, con
     return released;
 }
 
-std::int64_t nextrecordid(const db::Connection& connection)
+std::int64_t nextrecordid(db::Connection& connection)
 {
     // The counter moves before it is read, so the number read is this transaction's own: on
     // the server the UPDATE holds the row's lock until commit, and a second station's UPDATE
@@ -188,8 +188,7 @@ SourceMissing::SourceMissing(const QString& name)
 {
 }
 
-void writefields(db::Recordset& rows, const db::Connection& connection, const Entry& entry,
-                 bool editing)
+void writefields(db::Recordset& rows, db::Connection& connection, const Entry& entry, bool editing)
 {
     if (!editing)
         rows.setField("tracking_id", nextrecordid(connection));

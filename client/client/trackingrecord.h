@@ -53,19 +53,19 @@ common::Message stalelockquestion(const QString& holder, const schema::Holder& s
 // Locks the current row for `user` with one optimistic update, so of two stations that both
 // saw the record free exactly one gets it. On any refusal nothing is pending in the rows.
 // With `session`, the lock's row naming it is written in the same transaction.
-LockOutcome lockrecord(const db::Connection& connection, db::Recordset& rows, const QString& user,
+LockOutcome lockrecord(db::Connection& connection, db::Recordset& rows, const QString& user,
                        std::optional<std::int64_t> session);
 
 // Releases the lock that `user` holds on the record after a cancelled edit, and marks the
 // notes when `hasnotes`. A lock no longer held by the user (released by the administrator,
 // taken by someone else, the record deleted) is left alone: false then. With `session`, the
 // lock's row goes too if it names that session.
-bool unlockrecord(const db::Connection& connection, std::int64_t trackingid, const QString& user,
+bool unlockrecord(db::Connection& connection, std::int64_t trackingid, const QString& user,
                   bool hasnotes, std::optional<std::int64_t> session);
 
 // Raises the counter of record numbers and returns its new value. Run inside the write
 // transaction that inserts the record, so the number and the record are stored together.
-std::int64_t nextrecordid(const db::Connection& connection);
+std::int64_t nextrecordid(db::Connection& connection);
 // The number of the source called `name` (letter case aside); nothing when there is none.
 std::optional<std::int64_t> sourceidof(const db::Connection& connection, const QString& name);
 
@@ -108,8 +108,7 @@ private:
 // number (`editing` false), the lists, the source's number, Complete, the released lock, the
 // dates (an emptied box clears its date; an unchanged one keeps what is stored) and hasnotes.
 // Throws SourceMissing, or db::Error. Run inside the write transaction of the update.
-void writefields(db::Recordset& rows, const db::Connection& connection, const Entry& entry,
-                 bool editing);
+void writefields(db::Recordset& rows, db::Connection& connection, const Entry& entry, bool editing);
 
 // The date boxes and number boxes accept what they show: an empty box, or a date that exists
 // and an amount or count.

@@ -6,7 +6,7 @@
 
 namespace vtr::common {
 
-void updatewithhistory(const Program& program, db::Recordset& rs,
+void updatewithhistory(Program& program, db::Recordset& rs,
                        const std::function<void(db::Recordset&)>& complete)
 {
     const std::optional<schema::history::Author> author = program.historyauthor();
@@ -30,7 +30,7 @@ void updatewithhistory(const Program& program, db::Recordset& rs,
     }
 }
 
-void recordevent(const Program& program, std::string_view table, std::string_view key,
+void recordevent(Program& program, std::string_view table, std::string_view key,
                  std::string_view what)
 {
     if (const std::optional<schema::history::Author> author = program.historyauthor())

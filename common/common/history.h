@@ -13,12 +13,12 @@ class Program;
 // entries, in one write transaction. `complete` first sets what else the row holds, so a
 // number it takes from a counter is never given twice. Throws with the edit still pending and
 // nothing stored when the database refuses it.
-void updatewithhistory(const Program& program, db::Recordset& rs,
+void updatewithhistory(Program& program, db::Recordset& rs,
                        const std::function<void(db::Recordset&)>& complete = {});
 
 // Records that `what` happened to a row as a whole, in the caller's transaction; nothing when
 // the file keeps no history.
-void recordevent(const Program& program, std::string_view table, std::string_view key,
+void recordevent(Program& program, std::string_view table, std::string_view key,
                  std::string_view what);
 
 } // namespace vtr::common

@@ -18,7 +18,7 @@
 
 namespace vtr::common {
 
-RecordForm::RecordForm(QWidget& window, const Program& program, RecordBar bar)
+RecordForm::RecordForm(QWidget& window, Program& program, RecordBar bar)
     : QObject(&window), window_(window), program_(program), bar_(std::move(bar))
 {
     fitcounter();

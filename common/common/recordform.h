@@ -69,7 +69,7 @@ public:
         std::function<db::Value(const QString&)> take;
     };
 
-    RecordForm(QWidget& window, const Program& program, RecordBar bar);
+    RecordForm(QWidget& window, Program& program, RecordBar bar);
 
     // `box` shows `column` of the shown row, in place of what it showed before; save() writes
     // what was typed into it.
@@ -120,7 +120,7 @@ private:
     void reread(AfterSave after, bool added);
 
     QWidget& window_;
-    const Program& program_;
+    Program& program_;
     RecordBar bar_;
     db::Recordset* rs_ = nullptr;
     struct Binding

@@ -11,8 +11,7 @@ namespace vtr::deskreports {
 namespace {
 
 // A range rather than a function of the column, so that each date column's index serves it.
-void collect(const db::Connection& connection, const char* column, int grouping,
-             const DayRange& range)
+void collect(db::Connection& connection, const char* column, int grouping, const DayRange& range)
 {
     const std::string name = db::quoteName(column);
     connection.execute("INSERT INTO sodrpt (tracking_id, grouping) SELECT tracking_id, "
@@ -29,8 +28,7 @@ DayRange dayrange(QDate day)
     return {values::storedtext(day), values::storedtext(day.addDays(1))};
 }
 
-report::Report startofday(const db::Connection& connection, const report::Definition& sod,
-                          QDate day)
+report::Report startofday(db::Connection& connection, const report::Definition& sod, QDate day)
 {
     const DayRange range = dayrange(day);
     db::Transaction transaction(connection, db::Transaction::Kind::Immediate);

@@ -33,7 +33,6 @@ DayRange dayrange(QDate day);
 // `sod` on them, in one write transaction on `connection`: no other station's run can empty
 // or add to the rows between the collection and the report's read. Throws db::Error or
 // report::Error, with nothing changed.
-report::Report startofday(const db::Connection& connection, const report::Definition& sod,
-                          QDate day);
+report::Report startofday(db::Connection& connection, const report::Definition& sod, QDate day);
 
 } // namespace vtr::deskreports

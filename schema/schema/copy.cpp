@@ -76,7 +76,7 @@ std::uint64_t rowChecksum(const db::Row& row)
     return value;
 }
 
-void copyTable(const db::Connection& source, const db::Connection& dest, const TableDef& t)
+void copyTable(const db::Connection& source, db::Connection& dest, const TableDef& t)
 {
     std::string marks;
     for (std::size_t i = 0; i < t.columns.size(); ++i)
@@ -116,7 +116,7 @@ std::int64_t highestNumberGiven(const db::Connection& c, const TableDef& t, cons
     return std::max(highestKey, counted);
 }
 
-void continueNumberingAfter(const db::Connection& c, const TableDef& t, const ColumnDef& key,
+void continueNumberingAfter(db::Connection& c, const TableDef& t, const ColumnDef& key,
                             std::int64_t highest)
 {
     if (c.engine() == db::Engine::Server) {
@@ -155,7 +155,7 @@ std::vector<db::TableDigest> tableChecks(const db::Connection& c)
     return out;
 }
 
-void copyRows(const db::Connection& source, const db::Connection& dest)
+void copyRows(const db::Connection& source, db::Connection& dest)
 {
     // An older schema lacks tables this one has: the copy would not be whole.
     if (source.schemaVersion() != db::Connection::kSchemaVersion)
@@ -172,13 +172,13 @@ void copyRows(const db::Connection& source, const db::Connection& dest)
 void copyToFile(const db::Connection& source, const std::filesystem::path& file,
                 const std::string& key)
 {
-    createdatabaseFile(file, key, [&source](const db::Connection& c) { copyRows(source, c); });
+    createdatabaseFile(file, key, [&source](db::Connection& c) { copyRows(source, c); });
 }
 
-void copyToServer(const db::Connection& source, const db::Connection& dest)
+void copyToServer(const db::Connection& source, db::Connection& dest)
 {
     db::Transaction transaction(dest);
-    createServerSchema(dest, [&source](const db::Connection& c) { copyRows(source, c); });
+    createServerSchema(dest, [&source](db::Connection& c) { copyRows(source, c); });
     transaction.commit();
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 // Roles belong to the whole server: one made for another database is taken as it is. False
 // when the role is missing and this login may not make roles.
-bool makeRole(const db::Connection& c, std::string_view role)
+bool makeRole(db::Connection& c, std::string_view role)
 {
     if (c.scalar("SELECT count(*) FROM pg_roles WHERE rolname = ?", {std::string(role)}).toInt() !=
         0)
@@ -42,7 +42,7 @@ void createdatabaseFile(const std::filesystem::path& file, const std::string& ke
 }
 
 void createdatabaseFile(const std::filesystem::path& file, const std::string& key,
-                        const std::function<void(const db::Connection&)>& content)
+                        const std::function<void(db::Connection&)>& content)
 {
     db::Connection connection = db::Connection::create(file, key);
     try {
@@ -60,13 +60,12 @@ void createdatabaseFile(const std::filesystem::path& file, const std::string& ke
     }
 }
 
-void createServerSchema(const db::Connection& c)
+void createServerSchema(db::Connection& c)
 {
     createServerSchema(c, writeVersionSettings);
 }
 
-void createServerSchema(const db::Connection& c,
-                        const std::function<void(const db::Connection&)>& content)
+void createServerSchema(db::Connection& c, const std::function<void(db::Connection&)>& content)
 {
     const std::int64_t tables =
         c.scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema NOT IN "
@@ -86,7 +85,7 @@ void createServerSchema(const db::Connection& c,
             c.executeScript(statement);
 }
 
-bool grantDeskRole(const db::Connection& c)
+bool grantDeskRole(db::Connection& c)
 {
     if (!makeRole(c, kDeskRole))
         return false;

@@ -25,7 +25,7 @@ void createdatabaseFile(const std::filesystem::path& file, const std::string& ke
 // The same with `content` written in place of the version settings, in the same transaction: a
 // copy brings its own.
 void createdatabaseFile(const std::filesystem::path& file, const std::string& key,
-                        const std::function<void(const db::Connection&)>& content);
+                        const std::function<void(db::Connection&)>& content);
 
 // The role whose members are the desk's logins on a server: it may read and write the rows of
 // every table, and nothing more.
@@ -42,14 +42,13 @@ std::vector<std::string> reportGrantStatements();
 // and the report role its rights (made first when missing and this login may make roles),
 // inside the caller's transaction. Refuses a database that has tables already, before it
 // changes anything.
-void createServerSchema(const db::Connection& c);
+void createServerSchema(db::Connection& c);
 // The same with `content` written in place of the version settings: a copy brings its own.
-void createServerSchema(const db::Connection& c,
-                        const std::function<void(const db::Connection&)>& content);
+void createServerSchema(db::Connection& c, const std::function<void(db::Connection&)>& content);
 
 // Makes the desk role when it is missing and this login may make roles, and grants it its
 // rights on the schema and membership of the report role, whose rights its reports take. False,
 // with nothing done, when the role is missing and cannot be made.
-bool grantDeskRole(const db::Connection& c);
+bool grantDeskRole(db::Connection& c);
 
 } // namespace vtr::schema

@@ -13,7 +13,7 @@ namespace {
 
 using Fields = std::vector<std::pair<std::string_view, db::Value>>;
 
-void addRow(const db::Connection& c, std::string_view table, const Fields& fields)
+void addRow(db::Connection& c, std::string_view table, const Fields& fields)
 {
     db::Recordset rs = db::Recordset::open(c, "Select * From " + std::string(table));
     rs.addNew();
@@ -22,7 +22,7 @@ void addRow(const db::Connection& c, std::string_view table, const Fields& field
     rs.update();
 }
 
-void addListValue(const db::Connection& c, std::string_view table, std::string_view value)
+void addListValue(db::Connection& c, std::string_view table, std::string_view value)
 {
     db::Recordset rs = db::Recordset::open(c, "Select * From " + std::string(table));
     rs.addNew();
@@ -66,7 +66,7 @@ std::string currentDateTime()
     return text;
 }
 
-void writedefaults(const db::Connection& dbconn, db::Recordset& sysinfo, std::string_view password)
+void writedefaults(db::Connection& dbconn, db::Recordset& sysinfo, std::string_view password)
 {
     const std::string hash = auth::hashPassword(password);
     db::Transaction transaction(dbconn);

@@ -11,7 +11,7 @@ namespace vtr::schema {
 // administrator password, hashed), the placeholder agent and source and the first values
 // of six lookup lists. The system row goes through `sysinfo`, open on "Select * From sysinfo";
 // its first row is overwritten if there is one. All or nothing: one transaction.
-void writedefaults(const db::Connection& dbconn, db::Recordset& sysinfo, std::string_view password);
+void writedefaults(db::Connection& dbconn, db::Recordset& sysinfo, std::string_view password);
 
 // The current local date and time as stored in date/time columns.
 std::string currentDateTime();

@@ -98,7 +98,7 @@ db::Value asStored(const db::Value& value)
 class Writer
 {
 public:
-    Writer(const db::Connection& c, const Author& who, std::string_view table, std::string key)
+    Writer(db::Connection& c, const Author& who, std::string_view table, std::string key)
         : statement_(c.prepare("INSERT INTO history (tablename, keyvalue, columnname, oldvalue, "
                                "newvalue, login, workstation, changed) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")),
@@ -134,7 +134,7 @@ std::optional<std::string> keyOf(const db::Recordset& row)
     return row.field(r->keyColumn).toText();
 }
 
-void recordSave(const db::Connection& c, const Author& who, const db::Recordset& row,
+void recordSave(db::Connection& c, const Author& who, const db::Recordset& row,
                 std::span<const db::FieldChange> changes, bool created)
 {
     const std::optional<std::string> key = keyOf(row);
@@ -157,8 +157,8 @@ void recordSave(const db::Connection& c, const Author& who, const db::Recordset&
     }
 }
 
-void recordEvent(const db::Connection& c, const Author& who, std::string_view table,
-                 std::string_view key, std::string_view what)
+void recordEvent(db::Connection& c, const Author& who, std::string_view table, std::string_view key,
+                 std::string_view what)
 {
     Writer(c, who, table, std::string(key)).write("", {}, what);
 }
@@ -214,7 +214,7 @@ std::int64_t countBefore(const db::Connection& c, const std::string& before)
     return c.scalar("SELECT count(*) FROM history WHERE changed < ?", {before}).toInt();
 }
 
-std::int64_t pruneBefore(const db::Connection& c, const std::string& before)
+std::int64_t pruneBefore(db::Connection& c, const std::string& before)
 {
     db::Transaction transaction(c);
     const int removed = c.execute("DELETE FROM history WHERE changed < ?", {before});

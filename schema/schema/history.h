@@ -34,11 +34,11 @@ std::optional<std::string> keyOf(const db::Recordset& row);
 
 // Records one save of a row: its creation as one entry, or one entry for each recorded field
 // that `changes` alters. In the caller's transaction; nothing for a table not recorded.
-void recordSave(const db::Connection& c, const Author& who, const db::Recordset& row,
+void recordSave(db::Connection& c, const Author& who, const db::Recordset& row,
                 std::span<const db::FieldChange> changes, bool created);
 // Records something that happened to a row as a whole, such as a note added to it.
-void recordEvent(const db::Connection& c, const Author& who, std::string_view table,
-                 std::string_view key, std::string_view what);
+void recordEvent(db::Connection& c, const Author& who, std::string_view table, std::string_view key,
+                 std::string_view what);
 
 struct Entry
 {
@@ -71,6 +71,6 @@ std::string shown(std::string_view table, std::string_view column, const db::Val
 // How many entries were written before `before` (UTC, stored form).
 std::int64_t countBefore(const db::Connection& c, const std::string& before);
 // Removes them in one transaction of its own; how many went.
-std::int64_t pruneBefore(const db::Connection& c, const std::string& before);
+std::int64_t pruneBefore(db::Connection& c, const std::string& before);
 
 } // namespace vtr::schema::history

@@ -37,7 +37,7 @@ std::vector<Mark> staleMarks(const db::Connection& c)
     return marks;
 }
 
-bool releaseMark(const db::Connection& c, const Mark& mark)
+bool releaseMark(db::Connection& c, const Mark& mark)
 {
     // Released only while still marked: a concurrent release or log-out makes the UPDATE, which
     // on the server re-tests its condition once the other's row lock is gone, change nothing.

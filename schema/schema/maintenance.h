@@ -33,6 +33,6 @@ struct Mark
 std::vector<Mark> staleMarks(const db::Connection& c);
 // Clears one mark if it is still set, with the session or lock rows behind it, in one
 // transaction; false when it was already gone.
-bool releaseMark(const db::Connection& c, const Mark& mark);
+bool releaseMark(db::Connection& c, const Mark& mark);
 
 } // namespace vtr::schema

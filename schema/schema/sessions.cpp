@@ -26,7 +26,7 @@ std::optional<Holder> holderOf(const std::vector<db::Row>& rows, const std::stri
 // Locks the session's row, so that its program cannot come back to life until the caller's
 // transaction ends: on the server its next touch waits for the row, and the file's writers hold
 // the whole file. A session without a row cannot come back: its number is never given again.
-bool sessionIsLive(const db::Connection& c, std::int64_t session, const std::string& cutoff)
+bool sessionIsLive(db::Connection& c, std::int64_t session, const std::string& cutoff)
 {
     const db::Value lastseen = c.scalar("SELECT lastseen FROM sessions WHERE session_id = ?" +
                                             std::string(db::lockingRows(c.engine())),
@@ -36,7 +36,7 @@ bool sessionIsLive(const db::Connection& c, std::int64_t session, const std::str
 
 } // namespace
 
-std::int64_t beginSession(const db::Connection& c, const NewSession& session)
+std::int64_t beginSession(db::Connection& c, const NewSession& session)
 {
     const std::string now = nowUtc();
     c.execute("INSERT INTO sessions (login, workstation, pid, program, started, lastseen) "
@@ -45,13 +45,13 @@ std::int64_t beginSession(const db::Connection& c, const NewSession& session)
     return c.lastInsertRowid();
 }
 
-bool touchSession(const db::Connection& c, std::int64_t session)
+bool touchSession(db::Connection& c, std::int64_t session)
 {
     return c.execute("UPDATE sessions SET lastseen = ? WHERE session_id = ?",
                      {nowUtc(), session}) == 1;
 }
 
-bool endSession(const db::Connection& c, std::int64_t session)
+bool endSession(db::Connection& c, std::int64_t session)
 {
     return c.execute("DELETE FROM sessions WHERE session_id = ?", {session}) == 1;
 }
@@ -80,7 +80,7 @@ std::optional<Holder> recordHolder(const db::Connection& c, std::int64_t trackin
                     cutoff);
 }
 
-void lockTaken(const db::Connection& c, std::int64_t trackingid, std::int64_t session)
+void lockTaken(db::Connection& c, std::int64_t trackingid, std::int64_t session)
 {
     // A row a version-1 program left behind when it released the lock gives way. The caller
     // has just taken the record's own lock in this transaction, so no other station writes
@@ -92,14 +92,13 @@ void lockTaken(const db::Connection& c, std::int64_t trackingid, std::int64_t se
                   {trackingid, session, now});
 }
 
-void lockReleased(const db::Connection& c, std::int64_t trackingid, std::int64_t session)
+void lockReleased(db::Connection& c, std::int64_t trackingid, std::int64_t session)
 {
     c.execute("DELETE FROM recordlocks WHERE tracking_id = ? AND session_id = ?",
               {trackingid, session});
 }
 
-std::optional<std::vector<std::int64_t>> takeOverSession(const db::Connection& c,
-                                                         std::int64_t session,
+std::optional<std::vector<std::int64_t>> takeOverSession(db::Connection& c, std::int64_t session,
                                                          const std::string& login,
                                                          const std::string& cutoff)
 {
@@ -124,7 +123,7 @@ std::optional<std::vector<std::int64_t>> takeOverSession(const db::Connection& c
     return released;
 }
 
-bool releaseStaleLock(const db::Connection& c, std::int64_t trackingid, const std::string& holder,
+bool releaseStaleLock(db::Connection& c, std::int64_t trackingid, const std::string& holder,
                       std::int64_t session, const std::string& cutoff)
 {
     db::Transaction transaction(c);
@@ -153,12 +152,12 @@ std::vector<Session> sessions(const db::Connection& c, const std::string& cutoff
     return out;
 }
 
-void endSessionsOf(const db::Connection& c, const std::string& login)
+void endSessionsOf(db::Connection& c, const std::string& login)
 {
     c.execute("DELETE FROM sessions WHERE login = ?", {login});
 }
 
-void forgetLock(const db::Connection& c, std::int64_t trackingid)
+void forgetLock(db::Connection& c, std::int64_t trackingid)
 {
     c.execute("DELETE FROM recordlocks WHERE tracking_id = ?", {trackingid});
 }

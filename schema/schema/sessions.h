@@ -25,11 +25,11 @@ struct NewSession
 
 // Writes the session row, inside the caller's transaction (the one that takes the account's
 // mark), and returns its number.
-std::int64_t beginSession(const db::Connection& c, const NewSession& session);
+std::int64_t beginSession(db::Connection& c, const NewSession& session);
 // One small write of "last seen"; false when the row is gone (taken over or released).
-bool touchSession(const db::Connection& c, std::int64_t session);
+bool touchSession(db::Connection& c, std::int64_t session);
 // Deletes the session row; false when it was gone already.
-bool endSession(const db::Connection& c, std::int64_t session);
+bool endSession(db::Connection& c, std::int64_t session);
 
 // A session not seen since the cutoff (exactly at it included) is stale: its program ended
 // without logging out, or stopped answering.
@@ -58,21 +58,20 @@ std::optional<Holder> recordHolder(const db::Connection& c, std::int64_t trackin
 
 // The lock's row, in the write that takes or releases the record's lock. A row naming another
 // session belongs to whoever took the lock since, and stays.
-void lockTaken(const db::Connection& c, std::int64_t trackingid, std::int64_t session);
-void lockReleased(const db::Connection& c, std::int64_t trackingid, std::int64_t session);
+void lockTaken(db::Connection& c, std::int64_t trackingid, std::int64_t session);
+void lockReleased(db::Connection& c, std::int64_t trackingid, std::int64_t session);
 
 // Inside the caller's transaction: releases the record locks that `session` of `login` took
 // (only records still held under that login) and deletes the session row, provided the session
 // is still stale at `cutoff`. The released record numbers in order; nothing when the session
 // came back or is gone.
-std::optional<std::vector<std::int64_t>> takeOverSession(const db::Connection& c,
-                                                         std::int64_t session,
+std::optional<std::vector<std::int64_t>> takeOverSession(db::Connection& c, std::int64_t session,
                                                          const std::string& login,
                                                          const std::string& cutoff);
 
 // Releases the lock on one record if it is still held by `holder` under `session` and that
 // session is still stale at `cutoff`, in one transaction. False when any of that changed.
-bool releaseStaleLock(const db::Connection& c, std::int64_t trackingid, const std::string& holder,
+bool releaseStaleLock(db::Connection& c, std::int64_t trackingid, const std::string& holder,
                       std::int64_t session, const std::string& cutoff);
 
 struct Session
@@ -87,7 +86,7 @@ std::vector<Session> sessions(const db::Connection& c, const std::string& cutoff
 
 // The administrator released an account's mark or a record's lock: the rows that told who
 // held it go with it.
-void endSessionsOf(const db::Connection& c, const std::string& login);
-void forgetLock(const db::Connection& c, std::int64_t trackingid);
+void endSessionsOf(db::Connection& c, const std::string& login);
+void forgetLock(db::Connection& c, std::int64_t trackingid);
 
 } // namespace vtr::schema

@@ -37,8 +37,7 @@ std::filesystem::path upgradeBackupOf(const std::filesystem::path& database)
     return database.string() + ".v1.bak";
 }
 
-std::optional<std::filesystem::path> upgradeDatabase(const db::Connection& c,
-                                                     const std::string& key)
+std::optional<std::filesystem::path> upgradeDatabase(db::Connection& c, const std::string& key)
 {
     // Held from before the copy to the commit: no other station writes in between, so the
     // copy is exactly the file the upgrade starts from.

@@ -16,7 +16,6 @@ std::filesystem::path upgradeBackupOf(const std::filesystem::path& database);
 // and for the same rows, and only then are the new tables added, in one transaction. Returns
 // the copy, or nothing when the file needed no upgrade. A failure at any step leaves the
 // file as it was. Throws db::Error.
-std::optional<std::filesystem::path> upgradeDatabase(const db::Connection& c,
-                                                     const std::string& key);
+std::optional<std::filesystem::path> upgradeDatabase(db::Connection& c, const std::string& key);
 
 } // namespace vtr::schema

@@ -14,7 +14,7 @@ constexpr std::string_view kDefaultStaleSeconds = "180";
 
 } // namespace
 
-void writeVersionSettings(const db::Connection& c)
+void writeVersionSettings(db::Connection& c)
 {
     c.execute("INSERT INTO settings (name, value) VALUES ('schemaversion', ?), (?, ?)",
               {std::to_string(db::Connection::kSchemaVersion), std::string(kStaleSeconds),
@@ -26,7 +26,7 @@ bool keepsSessions(const db::Connection& c)
     return c.schemaVersion() >= 2;
 }
 
-void upgradeToVersionTwo(const db::Connection& c)
+void upgradeToVersionTwo(db::Connection& c)
 {
     if (keepsSessions(c))
         return;

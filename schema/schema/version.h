@@ -19,10 +19,10 @@ bool keepsSessions(const db::Connection& c);
 
 // Adds the version-2 tables and settings to a version-1 file, inside the caller's
 // transaction. A file at version 2 already is left as it is.
-void upgradeToVersionTwo(const db::Connection& c);
+void upgradeToVersionTwo(db::Connection& c);
 
 // The settings rows a version-2 file is made with.
-void writeVersionSettings(const db::Connection& c);
+void writeVersionSettings(db::Connection& c);
 
 // A setting's value; `fallback` when the row is missing.
 std::string setting(const db::Connection& c, std::string_view name, std::string_view fallback);

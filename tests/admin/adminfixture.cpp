@@ -22,7 +22,7 @@ std::filesystem::path AdminInstall::installDatabase()
 {
     const auto file = schema::createdatabase(data.path(), kTestKey);
     {
-        const db::Connection c = db::Connection::open(file, kTestKey);
+        db::Connection c = db::Connection::open(file, kTestKey);
         db::Recordset sysinfo = db::Recordset::open(c, "Select * From sysinfo");
         schema::writedefaults(c, sysinfo, kAdminPassword);
     }

@@ -65,7 +65,7 @@ template <typename Window> struct Desk
     explicit Desk(int more, bool empty = false)
     {
         database = install.installDatabase();
-        const db::Connection& c = install.program.dbconn;
+        db::Connection& c = install.program.dbconn;
         if (empty)
             c.executeScript("DELETE FROM source; DELETE FROM agent;");
         for (int i = 1; i <= more; ++i) {

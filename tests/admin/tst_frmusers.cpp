@@ -314,7 +314,7 @@ private slots:
     void loggedInAccountsShowTheirSession()
     {
         Desk desk({u"akhan"_s});
-        const db::Connection& c = desk.install.program.dbconn;
+        db::Connection& c = desk.install.program.dbconn;
         c.execute("INSERT INTO userinfo (first_name, last_name, login, password, status, "
                   "workstation) VALUES ('F', 'L', 'jsmith', 'x', 1, 'WS-12'), "
                   "('F', 'L', 'mbell', 'x', 1, 'WS-14'), ('F', 'L', 'zlee', 'x', 1, 'WS-13')");

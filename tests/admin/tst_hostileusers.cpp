@@ -81,7 +81,7 @@ void exercise(const std::string& utf8, std::set<std::string>& statements)
     const QString kept = text.left(15); // what a box of the window keeps
     test::AdminInstall install;
     install.installDatabase();
-    const db::Connection& connection = install.program.dbconn;
+    db::Connection& connection = install.program.dbconn;
     connection.execute("INSERT INTO userinfo (first_name, last_name, login, password, status) "
                        "VALUES ('First', 'Last', 'jsmith', 'hash', 0)");
     const auto schema = test::schemaOf(connection);

@@ -423,7 +423,7 @@ private slots:
         QFETCH(QString, kind);
         const bool accounts = kind == QStringLiteral("accounts");
         LockDesk desk(kind, 2);
-        const db::Connection& c = desk.install.program.dbconn;
+        db::Connection& c = desk.install.program.dbconn;
         for (const int n : {1, 2}) {
             const std::int64_t session = schema::beginSession(
                 c, {"user" + std::to_string(n), "WS-1" + std::to_string(n), n, "VTR Client"});
@@ -462,7 +462,7 @@ private slots:
     void repairRefusedWhileSomeoneIsLoggedIn()
     {
         MenuDesk desk;
-        const db::Connection& c = desk.install.program.dbconn;
+        db::Connection& c = desk.install.program.dbconn;
         for (const char* login : {"jsmith", "akhan"})
             c.execute("INSERT INTO userinfo (first_name, last_name, login, password, status, "
                       "workstation) VALUES ('Jo', 'Smith', ?, 'x', 1, 'DESK-02')",
@@ -498,7 +498,7 @@ private slots:
     {
         QFETCH(QString, beside);
         MenuDesk desk;
-        const db::Connection& c = desk.install.program.dbconn;
+        db::Connection& c = desk.install.program.dbconn;
         // A locked record does not stop a repair; only logged-in accounts do.
         c.execute("INSERT INTO tracking (tracking_id, reference, designer, user, publication, "
                   "noofimages, source_id, status, complete, editor, recstatus, recuser) VALUES "

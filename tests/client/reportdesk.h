@@ -22,7 +22,7 @@ public:
     ReportDesk();
 
     // Another station's connection to the same file.
-    const db::Connection& elsewhere() const { return elsewhere_; }
+    db::Connection& elsewhere() { return elsewhere_; }
     // The rows of sodrpt as (tracking_id, grouping), in sod_id order.
     std::vector<std::pair<int, int>> sodrows() const;
 

@@ -16,7 +16,7 @@ namespace {
 
 int stationRuns(const QStringList& args)
 {
-    const db::Connection c =
+    db::Connection c =
         db::Connection::open(db::Location::parse(args[1].toStdString()), args[2].toStdString());
     const report::Definition sod = report::loadDefinition(args[3].toStdString());
     const QDate day = QDate::fromString(args[4], Qt::ISODate);

@@ -76,7 +76,7 @@ protected:
                   "(10001, 'Ann', 'jsmith', 'Atlas', 1, 70000, 'Open', 0, 'Cara', '', 0)");
     }
 
-    db::Recordset first(const db::Connection& connection) const
+    db::Recordset first(db::Connection& connection) const
     {
         return db::Recordset::open(connection, "SELECT * FROM tracking ORDER BY tracking_ID");
     }

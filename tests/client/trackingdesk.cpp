@@ -17,7 +17,7 @@ namespace vtr::test {
 
 namespace {
 
-void addList(const TrackingDesk& desk, const std::string& table,
+void addList(TrackingDesk& desk, const std::string& table,
              std::initializer_list<const char*> values)
 {
     for (const char* value : values)
@@ -52,7 +52,7 @@ TrackingDesk::TrackingDesk(const std::optional<db::Location>& given)
                 {id, name});
 }
 
-void TrackingDesk::addRecord(int id, const Fields& fields) const
+void TrackingDesk::addRecord(int id, const Fields& fields)
 {
     Fields row{{"tracking_id", id},
                {"reference", "PD/" + std::to_string(id)},
@@ -73,7 +73,7 @@ void TrackingDesk::addRecord(int id, const Fields& fields) const
     test::insertRow(elsewhere_, "tracking", row);
 }
 
-void TrackingDesk::execute(const std::string& sql, const db::Params& params) const
+void TrackingDesk::execute(const std::string& sql, const db::Params& params)
 {
     elsewhere_.execute(sql, params);
 }

@@ -23,13 +23,13 @@ public:
 
     using Fields = std::map<std::string, db::Value>;
     // A complete record numbered `id`, with `fields` in place of the defaults.
-    void addRecord(int id, const Fields& fields = {}) const;
+    void addRecord(int id, const Fields& fields = {});
     // The record as another station reads it now; empty when there is none.
     Fields record(int id) const;
     db::Value counter() const;
     // Changes the database as another station would, on one connection kept open: opening a
     // keyed file costs its key derivation each time.
-    void execute(const std::string& sql, const db::Params& params = {}) const;
+    void execute(const std::string& sql, const db::Params& params = {});
 
     // Opens the window as the menu does and runs its opening sequence.
     client::frmtracking& open();

@@ -160,7 +160,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(bool, known);
         QFETCH(client::LoginOutcome, outcome);
-        const Desk desk;
+        Desk desk;
         const db::Recordset accounts =
             db::Recordset::open(desk.program.dbconn, "SELECT * FROM userinfo");
         std::vector<std::string> checked;

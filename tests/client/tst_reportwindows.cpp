@@ -42,7 +42,7 @@ struct HistoryDesk : ReportDesk
 {
     HistoryDesk()
     {
-        const db::Connection& c = elsewhere();
+        db::Connection& c = elsewhere();
         test::insertSource(c, 70001, "Harbour Images", 999999);
         test::insertSource(c, 70002, "moor pictures", 999999);
         c.execute("INSERT INTO designer VALUES ('Lookup Only')");
@@ -351,7 +351,7 @@ private slots:
     void startOfDayShowsTodaysRecordsGrouped()
     {
         ReportDesk desk;
-        const db::Connection& c = desk.elsewhere();
+        db::Connection& c = desk.elsewhere();
         test::insertTracking(
             c, 10001, {{"roughsdue", test::storedDay(0)}, {"imagesdue", test::storedDay(0)}});
         test::insertTracking(c, 10002, {{"returndate", test::storedDay(-1)}});
@@ -381,7 +381,7 @@ private slots:
     void overdueAndExpiringRunsWithItsDefaultDays()
     {
         ReportDesk desk;
-        const db::Connection& c = desk.elsewhere();
+        db::Connection& c = desk.elsewhere();
         test::insertTracking(c, 10001, {{"artworkdue", test::storedDay(-2)}});
         test::insertTracking(c, 10002, {{"imageremovaldate", test::storedDay(30)}});
         test::insertTracking(c, 10003, {{"imageremovaldate", test::storedDay(31)}});

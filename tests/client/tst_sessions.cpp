@@ -160,7 +160,7 @@ private slots:
         for (const auto& each : cases) {
             TrackingDesk desk;
             desk.addRecord(10001, {{"recstatus", 1}, {"recuser", "akhan"}});
-            const db::Connection& c = desk.program.dbconn;
+            db::Connection& c = desk.program.dbconn;
             desk.program.session = schema::beginSession(c, {"jsmith", "DESK-07", 1, "VTR Client"});
             const std::int64_t holder =
                 schema::beginSession(c, {"akhan", "WS-12", 2, "VTR Client"});

@@ -144,7 +144,7 @@ frmtracking* openTrackingWindow()
 constexpr int kLongList = 450;
 
 // Records 1 to `count`, in one write.
-void addRecords(const TrackingDesk& desk, int count)
+void addRecords(TrackingDesk& desk, int count)
 {
     desk.execute("BEGIN");
     for (int id = 1; id <= count; ++id)

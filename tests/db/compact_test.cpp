@@ -19,7 +19,7 @@ class CompactTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const db::Connection c = database.open();
+        db::Connection c = database.open();
         db::Transaction transaction(c);
         for (int i = 0; i < 500; ++i)
             c.execute("INSERT INTO designer VALUES (?)", {"Designer " + std::to_string(i)});
@@ -66,7 +66,7 @@ TEST_F(CompactTest, ARefusingPreconditionLeavesTheFileAsItWas)
 
 TEST_F(CompactTest, AnotherProgramWithTheFileOpenSeesTheNewContentAndLosesNoWrite)
 {
-    const db::Connection idle = database.open();
+    db::Connection idle = database.open();
     db::Recordset rs = db::Recordset::open(idle, "SELECT * FROM editor");
 
     db::compactDatabase(database.file(), test::kTestKey, noPrecondition);
@@ -79,7 +79,7 @@ TEST_F(CompactTest, AnotherProgramWithTheFileOpenSeesTheNewContentAndLosesNoWrit
 // Changes that leave every count as it was still change the digest.
 TEST_F(CompactTest, TheDigestTellsContentApartWhereCountsDoNot)
 {
-    const db::Connection c = database.open();
+    db::Connection c = database.open();
     c.execute("INSERT INTO editor VALUES ('ab')");
     c.execute("INSERT INTO editor VALUES ('c')");
     const auto original = db::contentDigest(c);

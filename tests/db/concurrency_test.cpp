@@ -13,7 +13,7 @@ namespace {
 // Each station is a separate workstation: its own process and connection on the shared file.
 void raiseCounter(const std::filesystem::path& file, int times)
 {
-    const db::Connection connection = db::Connection::open(file, test::kTestKey);
+    db::Connection connection = db::Connection::open(file, test::kTestKey);
     for (int i = 0; i < times; ++i)
         test::retryWhileBusy([&] {
             db::Transaction transaction(connection);

@@ -40,7 +40,7 @@ void overwrite(const std::filesystem::path& file, std::streamoff offset, std::st
 TEST(Connection, OpensWithTheKeyAndSeesTheMarker)
 {
     const test::TempDatabase database;
-    const db::Connection connection = database.open();
+    db::Connection connection = database.open();
     EXPECT_EQ(connection.schemaMarker(), db::Connection::kSchemaMarker);
     EXPECT_EQ(connection.scalar("PRAGMA journal_mode").toText(), "delete");
     EXPECT_EQ(connection.scalar("PRAGMA cipher_page_size").toInt(), 4096);
@@ -99,7 +99,7 @@ TEST(Connection, FindsDamageInALaterPage)
     const test::TempDatabase database;
     {
         // Enough rows that the file's last pages hold them, not the schema.
-        const db::Connection connection = database.open();
+        db::Connection connection = database.open();
         db::Transaction rows(connection);
         for (int i = 0; i < 2000; ++i)
             connection.execute("INSERT INTO designer VALUES (?)",
@@ -122,7 +122,7 @@ TEST(Connection, FindsDamageInALaterPage)
 TEST(Connection, ReadOnlyConnectionRefusesWrites)
 {
     const test::TempDatabase database;
-    const db::Connection connection = database.open(db::OpenMode::ReadOnly);
+    db::Connection connection = database.open(db::OpenMode::ReadOnly);
     try {
         connection.execute("INSERT INTO designer VALUES ('x')");
         FAIL() << "a read-only connection wrote";
@@ -134,7 +134,7 @@ TEST(Connection, ReadOnlyConnectionRefusesWrites)
 TEST(Connection, ConstraintErrorsNameTheRule)
 {
     const test::TempDatabase database;
-    const db::Connection connection = database.open();
+    db::Connection connection = database.open();
     try {
         connection.execute("INSERT INTO userinfo (first_name, last_name, login, password, status) "
                            "VALUES ('a', 'b', ?, 'p', 0)",
@@ -149,7 +149,7 @@ TEST(Connection, ConstraintErrorsNameTheRule)
 TEST(Connection, ValuesAreBoundNeverPasted)
 {
     const test::TempDatabase database;
-    const db::Connection connection = database.open();
+    db::Connection connection = database.open();
     const std::string hostile = "O'Brien'); DROP TABLE x; --";
     connection.execute("INSERT INTO designer VALUES (?)", {hostile});
     EXPECT_EQ(
@@ -160,7 +160,7 @@ TEST(Connection, ValuesAreBoundNeverPasted)
 TEST(Connection, TextComparesLetterCaseAsideForEveryLetter)
 {
     const test::TempDatabase database;
-    const db::Connection connection = database.open();
+    db::Connection connection = database.open();
     struct Case
     {
         std::string_view a;
@@ -200,7 +200,7 @@ TEST(Connection, FileStaysReadableByThePlainShell)
         GTEST_SKIP() << "the sqlcipher shell is not installed; install the sqlcipher package";
     const test::TempDatabase database;
     {
-        const db::Connection connection = database.open();
+        db::Connection connection = database.open();
         connection.execute("INSERT INTO designer VALUES (?)", {"Ünal"});
         connection.execute("INSERT INTO designer VALUES (?)", {"école"});
     }
@@ -217,7 +217,7 @@ TEST(Connection, FileStaysReadableByThePlainShell)
 TEST(Transaction, RollsBackUnlessCommitted)
 {
     const test::TempDatabase database;
-    const db::Connection connection = database.open();
+    db::Connection connection = database.open();
     {
         db::Transaction transaction(connection);
         connection.execute("INSERT INTO editor VALUES ('kept')");

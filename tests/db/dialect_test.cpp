@@ -85,7 +85,7 @@ TEST(Dialect, FoldedTextTakesLikeOnBothEngines)
     const std::string pattern = " LIKE '%' || vtr_fold('SMITH') || '%'";
 
     const test::TempDatabase file;
-    const db::Connection connection = file.open();
+    db::Connection connection = file.open();
     connection.execute("INSERT INTO designer (designer) VALUES ('Ann Smith'), ('Bob Jones')");
     EXPECT_EQ(
         connection.scalar(search + db::folded(db::Engine::File, "designer") + pattern).toInt(), 1);

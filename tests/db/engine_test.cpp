@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 using namespace vtr;
 using db::ErrorKind;
@@ -153,6 +154,40 @@ TEST_P(Engine, AFailedStatementLeavesTheTransactionAsItWas)
               (std::vector<std::string>{"ann:0", "bob:0", "cat:0", "dan:1", "eve:0", "fay:0"}));
 }
 
+TEST_P(Engine, AConstConnectionOnlyReads)
+{
+    const db::Connection& reader = connection;
+    std::vector<std::pair<const char*, std::string>> writes = {
+        {"a delete", "DELETE FROM people"},
+        {"an update", "UPDATE people SET status = 1"},
+        {"an insert", "INSERT INTO people (login) VALUES ('dan')"},
+    };
+    if (GetParam() == db::Engine::Server) {
+        writes.emplace_back("a read that locks rows", "SELECT login FROM people FOR UPDATE");
+        writes.emplace_back("a write inside a read",
+                            "WITH gone AS (DELETE FROM people RETURNING login) "
+                            "SELECT count(*) FROM gone");
+    }
+    for (const bool inTransaction : {false, true}) {
+        std::optional<db::Transaction> transaction;
+        if (inTransaction)
+            transaction.emplace(connection);
+        for (const auto& [name, sql] : writes) {
+            EXPECT_EQ(kindOf([&] { reader.query(sql); }), ErrorKind::ReadOnly) << name;
+            EXPECT_EQ(kindOf([&] { reader.scalar(sql); }), ErrorKind::ReadOnly) << name;
+            EXPECT_EQ(kindOf([&] { reader.prepare(sql).step(); }), ErrorKind::ReadOnly) << name;
+        }
+        // The same connection still writes where it is not const, and reads through const
+        // see what its own transaction wrote.
+        connection.execute("INSERT INTO people (login) VALUES (?)",
+                           {inTransaction ? "inside" : "outside"});
+        EXPECT_EQ(reader.scalar("SELECT count(*) FROM people").toInt(), inTransaction ? 5 : 4);
+        if (transaction)
+            transaction->commit();
+    }
+    EXPECT_EQ(database.open().scalar("SELECT count(*) FROM people WHERE status = 0"), db::Value(5));
+}
+
 TEST_P(Engine, RecordsetKeepsTheTablesOwnColumnsAndFindsLetterCaseAside)
 {
     Recordset rs = Recordset::open(connection, "SELECT * FROM people ORDER BY login DESC");
@@ -181,7 +216,7 @@ TEST_P(Engine, RecordsetKeepsTheTablesOwnColumnsAndFindsLetterCaseAside)
 
 TEST_P(Engine, RecordsetAddsAndRefusesToOverwriteAnotherStationsChange)
 {
-    const db::Connection other = database.open();
+    db::Connection other = database.open();
     Recordset rs = Recordset::open(connection, db::RecordsetQuery{"people", {}, "", "login", {}});
     rs.addNew();
     rs.setField("login", "dan");
@@ -254,7 +289,7 @@ namespace {
 // Each station is a separate workstation: its own process and connection.
 void raiseCounter(const test::EngineDatabase& database, int times)
 {
-    const db::Connection connection = database.open();
+    db::Connection connection = database.open();
     for (int i = 0; i < times; ++i)
         test::retryWhileBusy([&] {
             db::Transaction transaction(connection);

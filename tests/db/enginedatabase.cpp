@@ -39,7 +39,7 @@ EngineDatabase::EngineDatabase(db::Engine engine)
         return;
     }
     location_ = db::Location(dir_.path() / "test.mdb");
-    const db::Connection connection = db::Connection::create(location_.file(), kTestKey);
+    db::Connection connection = db::Connection::create(location_.file(), kTestKey);
     connection.executeScript(kFileTables + kSettings);
     connection.setSchemaMarker(db::Connection::kSchemaMarker);
 }

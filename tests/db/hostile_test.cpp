@@ -31,11 +31,11 @@ using test::HostileText;
 
 namespace {
 
-constexpr int kReferenceSize = 30;   // tracking.reference
+constexpr int kReferenceSize = 30;    // tracking.reference
 constexpr int kDescriptionSize = 200; // tracking.description
-constexpr int kPlainRow = 50;        // a row holding no hostile text, edited with one
-constexpr int kBoundRow = 100;       // written with bound parameters
-constexpr int kAddedRow = 200;       // added through the record set
+constexpr int kPlainRow = 50;         // a row holding no hostile text, edited with one
+constexpr int kBoundRow = 100;        // written with bound parameters
+constexpr int kAddedRow = 200;        // added through the record set
 
 std::string upperAscii(std::string text)
 {
@@ -46,7 +46,7 @@ std::string upperAscii(std::string text)
 }
 
 // A tracking row with its required columns and `reference`.
-void insertRow(const db::Connection& connection, int id, const Value& reference,
+void insertRow(db::Connection& connection, int id, const Value& reference,
                const Value& description = {})
 {
     connection.execute("INSERT INTO tracking (tracking_id, reference, description, designer, "
@@ -94,7 +94,7 @@ std::set<std::string> exercise(const std::string& text, const std::vector<std::s
 {
     SCOPED_TRACE(testing::Message() << "text of " << text.size() << " bytes");
     const test::TempDatabase database;
-    const db::Connection connection = database.open();
+    db::Connection connection = database.open();
     const auto schema = test::schemaOf(connection);
     auto counts = test::rowCounts(connection);
     const bool fitsReference = test::codePoints(text) <= kReferenceSize;
@@ -117,10 +117,11 @@ std::set<std::string> exercise(const std::string& text, const std::vector<std::s
         if (fitsReference) {
             insertRow(connection, kBoundRow, text, text);
             counts["tracking"] += 1;
-            const db::Row back = connection.query(
-                "SELECT reference, description, length(CAST(reference AS BLOB)) FROM tracking "
-                "WHERE tracking_id = ?",
-                {kBoundRow})
+            const db::Row back = connection
+                                     .query("SELECT reference, description, length(CAST(reference "
+                                            "AS BLOB)) FROM tracking "
+                                            "WHERE tracking_id = ?",
+                                            {kBoundRow})
                                      .at(0);
             EXPECT_EQ(back.at(0), Value(text));
             EXPECT_EQ(back.at(1), Value(text));
@@ -227,7 +228,7 @@ TEST(HostileDbZero, NoCaseEqualityOfTheEngineStopsAtZeroButFindDoesNot)
 {
     using namespace std::string_literals;
     const test::TempDatabase database;
-    const db::Connection connection = database.open();
+    db::Connection connection = database.open();
     insertRow(connection, 1, "a\0c"s);
     insertRow(connection, 2, "a\0b"s);
     insertRow(connection, 3, "A\0B"s);

@@ -17,14 +17,14 @@ protected:
             addUser(login, 0);
     }
 
-    void addUser(const std::string& login, int status) const
+    void addUser(const std::string& login, int status)
     {
         other.execute("INSERT INTO userinfo (first_name, last_name, login, password, status, "
                       "workstation) VALUES (?, 'Last', ?, 'hash', ?, '')",
                       {"First " + login, login, status});
     }
 
-    Recordset users() const
+    Recordset users()
     {
         return Recordset::open(connection, "SELECT * FROM userinfo ORDER BY login");
     }

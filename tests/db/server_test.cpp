@@ -107,7 +107,7 @@ TEST(Server, PlaceholdersInLiteralsNamesAndCommentsStayText)
 TEST(Server, ALostConnectionSaysSoAndTheNextOperationReconnects)
 {
     const test::EngineDatabase database(db::Engine::Server);
-    const db::Connection connection = database.open();
+    db::Connection connection = database.open();
     db::Statement count = connection.prepare("SELECT count(*) FROM people WHERE status = ?");
     for (int run = 0; run < 2; ++run) { // a second run leaves it prepared on the server
         count.bind(1, 0);
@@ -147,7 +147,7 @@ TEST(Server, ALostConnectionSaysSoAndTheNextOperationReconnects)
 TEST(Server, AReusedStatementIsPreparedOnceAndForgottenAfterIt)
 {
     const test::EngineDatabase database(db::Engine::Server);
-    const db::Connection connection = database.open();
+    db::Connection connection = database.open();
     const auto prepared = [&] {
         return connection.scalar("SELECT count(*) FROM pg_prepared_statements").toInt();
     };

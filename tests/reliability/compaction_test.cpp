@@ -29,7 +29,7 @@ constexpr int kStations = 3;
 constexpr int kRecords = 50000;
 constexpr int kCompactions = 3;
 
-void fill(const db::Connection& c)
+void fill(db::Connection& c)
 {
     db::Transaction transaction(c);
     c.execute("WITH RECURSIVE n(id) AS (SELECT 10000 UNION ALL SELECT id + 1 FROM n WHERE id < ?) "
@@ -141,7 +141,10 @@ struct Expected
 TEST(CompactionWhileStationsWrite, EveryCommittedChangeIsKept)
 {
     const test::TempDatabase database;
-    fill(database.open());
+    {
+        db::Connection c = database.open();
+        fill(c);
+    }
     const auto stop = database.folder() / "stop";
     std::vector<std::unique_ptr<Station>> stations;
     for (int i = 0; i < kStations; ++i)

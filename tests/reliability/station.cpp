@@ -179,7 +179,7 @@ void churn(client::frmtracking& window)
 
 // What Edit does before the window unlocks its boxes: the row as fetched by the move, its
 // holder if it has one, else the lock's optimistic update.
-void lockall(const common::Program& program)
+void lockall(common::Program& program)
 {
     db::Recordset rows = db::Recordset::open(program.dbconn, "SELECT * FROM tracking ORDER BY "
                                                              "tracking_ID");

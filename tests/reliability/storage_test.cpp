@@ -34,7 +34,7 @@ namespace {
 constexpr int kKept = 200;
 
 // Fills the designer list with `count` names numbered from `first`, in one transaction.
-void addDesigners(const db::Connection& c, int first, int count)
+void addDesigners(db::Connection& c, int first, int count)
 {
     db::Transaction transaction(c);
     for (int i = first; i < first + count; ++i)
@@ -56,7 +56,7 @@ struct Refusal
 };
 
 // Writes until the storage refuses; nothing when it never does.
-std::optional<Refusal> writeUntilRefused(const db::Connection& c)
+std::optional<Refusal> writeUntilRefused(db::Connection& c)
 {
     try {
         for (int batch = 0; batch < 1000; ++batch)
@@ -84,7 +84,7 @@ int fillThenFree(const std::filesystem::path& file, const std::filesystem::path&
 {
     std::ofstream result(out);
     try {
-        const db::Connection c = db::Connection::open(file, test::kTestKey);
+        db::Connection c = db::Connection::open(file, test::kTestKey);
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
         getrlimit(RLIMIT_FSIZE, &limit);
@@ -130,7 +130,7 @@ std::vector<std::string> listing(const std::filesystem::path& folder)
 }
 
 // A file with gaps for a compaction to close.
-void addGaps(const db::Connection& c)
+void addGaps(db::Connection& c)
 {
     addDesigners(c, 0, 3000);
     c.execute("DELETE FROM designer WHERE designer LIKE '%5'");
@@ -161,7 +161,10 @@ int compactWithLittleSpace(const std::filesystem::path& file, const std::filesys
 TEST(Storage, FullDiskRefusesEachWriteKeepsWhatWasSavedAndWritesOnceSpaceReturns)
 {
     const test::TempDatabase database;
-    addDesigners(database.open(), 0, kKept);
+    {
+        db::Connection c = database.open();
+        addDesigners(c, 0, kKept);
+    }
     const auto out = database.folder() / "child.txt";
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -192,7 +195,10 @@ TEST(Storage, FullDiskRefusesEachWriteKeepsWhatWasSavedAndWritesOnceSpaceReturns
 TEST(Storage, ReadOnlyStorageRefusesEachWriteKeepsWhatWasSavedAndWritesOnceWritable)
 {
     const test::TempDatabase database;
-    addDesigners(database.open(), 0, kKept);
+    {
+        db::Connection c = database.open();
+        addDesigners(c, 0, kKept);
+    }
     const test::TempDir view;
     const ReadOnlyBind bind(database.folder(), view.path() / "ro");
     if (bind.mounted()) {
@@ -204,10 +210,10 @@ TEST(Storage, ReadOnlyStorageRefusesEachWriteKeepsWhatWasSavedAndWritesOnceWrita
             EXPECT_EQ(e.kind(), db::ErrorKind::ReadOnly) << e.what();
         }
     }
-    const db::Connection c =
-        bind.mounted() ? db::Connection::open(view.path() / "ro" / database.file().filename(),
-                                              test::kTestKey, db::OpenMode::ReadOnly)
-                       : database.open(db::OpenMode::ReadOnly);
+    db::Connection c = bind.mounted()
+                           ? db::Connection::open(view.path() / "ro" / database.file().filename(),
+                                                  test::kTestKey, db::OpenMode::ReadOnly)
+                           : database.open(db::OpenMode::ReadOnly);
     std::printf("[ figure ] read-only storage by %s\n",
                 bind.mounted() ? "a read-only bind mount" : "a read-only connection");
 
@@ -231,7 +237,7 @@ TEST(Storage, ReadOnlyStorageRefusesEachWriteKeepsWhatWasSavedAndWritesOnceWrita
         }
     }
     EXPECT_EQ(designers(c), kKept);
-    const db::Connection writable = database.open();
+    db::Connection writable = database.open();
     addDesigners(writable, kKept, 1);
     EXPECT_EQ(designers(writable), kKept + 1);
 }
@@ -251,9 +257,12 @@ TEST(Storage, EachRefusingStorageIsNamedWithWhatToDo)
         }
         return std::make_pair(db::ErrorKind::Other, std::string("nothing refused"));
     };
-    const auto write = [](const db::Connection& c) { addDesigners(c, kKept, 1); };
+    const auto write = [](db::Connection& c) { addDesigners(c, kKept, 1); };
     const test::TempDatabase database;
-    addDesigners(database.open(), 0, kKept);
+    {
+        db::Connection c = database.open();
+        addDesigners(c, 0, kKept);
+    }
     const test::TempDir view;
     const auto viewed = view.path() / "rw" / database.file().filename();
 
@@ -270,7 +279,7 @@ TEST(Storage, EachRefusingStorageIsNamedWithWhatToDo)
         ReadOnlyBind folder(database.folder(), view.path() / "rw", false);
         const ReadOnlyBind file(database.file(), viewed, false);
         ASSERT_TRUE(folder.mounted() && file.mounted());
-        const db::Connection running = db::Connection::open(viewed, test::kTestKey);
+        db::Connection running = db::Connection::open(viewed, test::kTestKey);
         folder.makeReadOnly();
         const auto [atOpen, openReason] =
             refusal([&] { db::Connection::open(viewed, test::kTestKey); });
@@ -290,7 +299,7 @@ TEST(Storage, EachRefusingStorageIsNamedWithWhatToDo)
         }
     }
     for (const bool removed : {false, true}) {
-        const db::Connection running = database.open();
+        db::Connection running = database.open();
         const auto aside = database.folder() / "aside.mdb";
         if (removed) { // the name goes; a second name keeps the data for the end
             std::filesystem::create_hard_link(database.file(), aside);
@@ -346,7 +355,10 @@ TEST(Storage, FileSizeLimitIsReportedAsNoSpaceByVtrtool)
 TEST(Storage, CompactionWithoutSpaceChangesNothingAndLeavesNothingBehind)
 {
     const test::TempDatabase database;
-    addGaps(database.open());
+    {
+        db::Connection c = database.open();
+        addGaps(c);
+    }
     const auto digest = db::contentDigest(database.open());
     const test::TempDir elsewhere;
     const auto out = elsewhere.path() / "child.txt";
@@ -376,7 +388,10 @@ TEST(Storage, CompactionWithoutSpaceChangesNothingAndLeavesNothingBehind)
 TEST(Storage, CompactionOnReadOnlyStorageIsRefusedAndMakesNothing)
 {
     const test::TempDatabase database;
-    addGaps(database.open());
+    {
+        db::Connection c = database.open();
+        addGaps(c);
+    }
     const auto before = listing(database.folder());
     const std::string bytes = test::readBytes(database.file());
     const test::TempDir view;

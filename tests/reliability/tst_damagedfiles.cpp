@@ -124,7 +124,7 @@ private slots:
         const test::TempDatabase source;
         {
             // Rows at the end of the file, so that the later pages damaged hold table data.
-            const db::Connection c = source.open();
+            db::Connection c = source.open();
             db::Transaction rows(c);
             for (int i = 0; i < 2000; ++i)
                 c.execute("INSERT INTO designer VALUES (?)", {"Designer " + std::to_string(i)});

@@ -67,7 +67,7 @@ QString computer(int station)
 class Stations
 {
 public:
-    Stations(const TrackingDesk& desk, int count) : desk_(desk), count_(count)
+    Stations(TrackingDesk& desk, int count) : desk_(desk), count_(count)
     {
         for (int i = 0; i < count; ++i)
             desk.execute("INSERT INTO userinfo VALUES ('Load', 'Station', ?, 'x', 1, ?)",

@@ -47,7 +47,7 @@ protected:
     }
 
     const test::DeskDatabase database{GetParam()};
-    const db::Connection connection = database.open();
+    db::Connection connection = database.open();
 };
 
 VTR_ON_EACH_ENGINE(ReportGuard);

@@ -151,7 +151,7 @@ protected:
     }
 
     const test::TempDatabase database;
-    const db::Connection connection = database.open();
+    db::Connection connection = database.open();
 };
 
 TEST_P(LongTables, ShowEveryRowOnceInOrderUnderItsHeadOnEveryPage)

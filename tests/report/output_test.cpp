@@ -24,7 +24,7 @@ protected:
     }
 
     const test::TempDatabase database;
-    const db::Connection connection = database.open();
+    db::Connection connection = database.open();
 };
 
 // Every row lands on exactly one page, and every page says which of how many it is.

@@ -113,7 +113,7 @@ protected:
     }
 
     const test::TempDatabase database;
-    const db::Connection connection = database.open();
+    db::Connection connection = database.open();
 };
 
 TEST_F(OverdueReport, GroupsWhatIsLateAsTheWorkListJudgesIt)

@@ -60,7 +60,7 @@ protected:
     }
 
     const test::DeskDatabase database{GetParam()};
-    const db::Connection connection = database.open();
+    db::Connection connection = database.open();
 };
 
 VTR_ON_EACH_ENGINE(ShippedReports);

@@ -20,7 +20,7 @@ std::map<std::string, db::Value> merged(std::map<std::string, db::Value> base,
 
 } // namespace
 
-void insertTracking(const db::Connection& c, int trackingId,
+void insertTracking(db::Connection& c, int trackingId,
                     const std::map<std::string, db::Value>& fields)
 {
     insertRow(c, "tracking",
@@ -36,7 +36,7 @@ void insertTracking(const db::Connection& c, int trackingId,
                      fields));
 }
 
-void insertSource(const db::Connection& c, int sourceId, const std::string& name, int agentId,
+void insertSource(db::Connection& c, int sourceId, const std::string& name, int agentId,
                   const std::map<std::string, db::Value>& fields)
 {
     insertRow(c, "source",
@@ -52,7 +52,7 @@ void insertSource(const db::Connection& c, int sourceId, const std::string& name
                      fields));
 }
 
-void insertAgent(const db::Connection& c, int agentId, const std::string& company,
+void insertAgent(db::Connection& c, int agentId, const std::string& company,
                  const std::map<std::string, db::Value>& fields)
 {
     insertRow(c, "agent",

@@ -12,11 +12,11 @@
 namespace vtr::test {
 
 // A tracking row with every required column filled; `fields` add or replace columns.
-void insertTracking(const db::Connection& c, int trackingId,
+void insertTracking(db::Connection& c, int trackingId,
                     const std::map<std::string, db::Value>& fields = {});
-void insertSource(const db::Connection& c, int sourceId, const std::string& name, int agentId,
+void insertSource(db::Connection& c, int sourceId, const std::string& name, int agentId,
                   const std::map<std::string, db::Value>& fields = {});
-void insertAgent(const db::Connection& c, int agentId, const std::string& company,
+void insertAgent(db::Connection& c, int agentId, const std::string& company,
                  const std::map<std::string, db::Value>& fields = {});
 
 // "yyyy-MM-dd 00:00:00" and "dd/MM/yyyy" of a day counted from today.

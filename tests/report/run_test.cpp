@@ -37,7 +37,7 @@ protected:
     }
 
     const test::TempDatabase database;
-    const db::Connection connection = database.open();
+    db::Connection connection = database.open();
 };
 
 const QString kTextParameter = uR"("parameter": {"name": "firstparam", "type": "text"})"_s;

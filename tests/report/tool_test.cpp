@@ -42,7 +42,7 @@ protected:
     }
 
     const test::TempDatabase database;
-    const db::Connection connection = database.open();
+    db::Connection connection = database.open();
 };
 
 // An installed report found by its name alone, its parameter bound with its quote and accent.

@@ -61,7 +61,7 @@ protected:
     }
 
     const test::TempDatabase database;
-    const db::Connection connection = database.open();
+    db::Connection connection = database.open();
     report::Report report;
     test::ScriptedViewerDialogs dialogs;
 };

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::int64_t kLargeFee = 12'345'678'901'234; // beyond 32 bits, as a fee may be
 
-void addTracking(const db::Connection& c, int id, const std::string& description)
+void addTracking(db::Connection& c, int id, const std::string& description)
 {
     test::insertRow(c, "tracking",
                     {{"tracking_id", id},
@@ -30,7 +30,7 @@ void addTracking(const db::Connection& c, int id, const std::string& description
 
 // A desk's database in small: every kind of value, lists in an order that is not alphabetical,
 // and a deleted note whose number must not be given again.
-void fill(const db::Connection& c)
+void fill(db::Connection& c)
 {
     test::insertRow(c, "sysinfo",
                     {{"startofdayrun", "2026-12-01 08:00:00"},
@@ -87,7 +87,7 @@ protected:
 
 TEST_F(CopyTest, TheCopyHoldsEveryRowInItsOrderAndNumbersCarryOn)
 {
-    const db::Connection copied = copy();
+    db::Connection copied = copy();
 
     EXPECT_EQ(schema::tableChecks(copied), schema::tableChecks(source));
     EXPECT_EQ(copied.schemaVersion(), db::Connection::kSchemaVersion);
@@ -131,7 +131,7 @@ TEST_F(CopyTest, AChecksumTellsAChangedValueFromTheOriginal)
     const std::vector<db::TableDigest> original = schema::tableChecks(source);
     for (const Case& c : cases) {
         std::filesystem::remove(target);
-        const db::Connection copied = copy();
+        db::Connection copied = copy();
         copied.execute(c.change);
         const std::vector<db::TableDigest> changed = schema::tableChecks(copied);
         ASSERT_EQ(changed.size(), original.size());
@@ -160,7 +160,7 @@ TEST(Copy, AnOlderSchemaIsRefusedAndNoFileIsLeft)
 TEST(Copy, ATableWithoutItsColumnsIsNamed)
 {
     const test::TempDatabase database;
-    const db::Connection c = database.open();
+    db::Connection c = database.open();
     c.executeScript("DROP TABLE editor");
     c.executeScript("CREATE TABLE editor (name TEXT)");
     try {

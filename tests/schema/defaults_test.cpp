@@ -19,7 +19,7 @@ std::string column(const db::Connection& c, const std::string& sql)
 TEST(WriteDefaults, WritesTheSystemRowPlaceholdersAndListsExactly)
 {
     const test::TempDatabase database;
-    const db::Connection c = database.open();
+    db::Connection c = database.open();
     db::Recordset sysinfo = db::Recordset::open(c, "Select * From sysinfo");
     schema::writedefaults(c, sysinfo, "Admin Pass");
 
@@ -63,7 +63,7 @@ TEST(WriteDefaults, WritesTheSystemRowPlaceholdersAndListsExactly)
 TEST(WriteDefaults, OverwritesAnExistingSystemRowAndIsAllOrNothing)
 {
     const test::TempDatabase database;
-    const db::Connection c = database.open();
+    db::Connection c = database.open();
     c.execute("INSERT INTO sysinfo VALUES ('2001-01-01 00:00:00', 'old', 1, 2, 3)");
     c.execute("INSERT INTO rights VALUES ('World')"); // makes the list defaults collide
     db::Recordset sysinfo = db::Recordset::open(c, "Select * From sysinfo");

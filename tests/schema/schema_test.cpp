@@ -27,7 +27,7 @@ std::vector<schema::TableDef> everyTable()
 }
 
 // Inserts a row holding every column except `skip`; true when the engine took it.
-bool insertWithout(const db::Connection& c, const schema::TableDef& t, std::string_view skip, int n)
+bool insertWithout(db::Connection& c, const schema::TableDef& t, std::string_view skip, int n)
 {
     std::string names;
     std::string marks;

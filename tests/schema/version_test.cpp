@@ -32,12 +32,12 @@ TEST(SchemaVersion, UpgradeAddsTheTablesAndKeepsEveryRow)
 {
     const test::TempDatabase database;
     {
-        const db::Connection c = database.open();
+        db::Connection c = database.open();
         c.execute("INSERT INTO designer VALUES ('Ann Lee')");
         c.execute("UPDATE sysinfo SET nextitem = 417");
     }
     test::toVersionOne(database.file());
-    const db::Connection c = database.open();
+    db::Connection c = database.open();
     ASSERT_EQ(c.schemaVersion(), 1);
 
     db::Transaction transaction(c);
@@ -96,7 +96,7 @@ TEST(SchemaUpgrade, AFailedCopyLeavesTheFileAtVersionOneWithNothingBesideIt)
     std::filesystem::create_directory(schema::upgradeBackupOf(database.file()));
     std::filesystem::create_directory(schema::upgradeBackupOf(database.file()) / "kept");
 
-    const db::Connection c = database.open();
+    db::Connection c = database.open();
     EXPECT_THROW(schema::upgradeDatabase(c, test::kTestKey), db::Error);
     EXPECT_EQ(c.schemaVersion(), 1);
     std::vector<std::string> names;

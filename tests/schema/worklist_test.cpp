@@ -35,7 +35,7 @@ struct Desk
                        {id, name});
     }
 
-    void add(int id, const Fields& fields = {}) const
+    void add(int id, const Fields& fields = {})
     {
         Fields row{{"tracking_id", id},      {"reference", "PD/" + std::to_string(id)},
                    {"designer", "Ann Lee"},  {"user", "jsmith"},
@@ -164,7 +164,7 @@ TEST(WorkList, OutstandingAndOverdueRules)
          0,
          {}},
     };
-    const Desk desk;
+    Desk desk;
     for (const RuleCase& c : cases) {
         SCOPED_TRACE(c.name);
         desk.db.execute("DELETE FROM tracking");
@@ -189,7 +189,7 @@ TEST(WorkList, OutstandingAndOverdueRules)
 
 TEST(WorkList, FiltersCombineAndEachNarrows)
 {
-    const Desk desk;
+    Desk desk;
     desk.add(1, {{"roughsdue", daysAgo(3)}, {"publication", "Wild Britain"}});
     desk.add(2, {{"roughsdue", daysAgo(3)}, {"designer", "Bob Ray"}, {"user", "akhan"}});
     desk.add(3, {{"imagesdue", daysAgo(-2)}, {"publication", "Wild Britain"}, {"source_id", 2}});
@@ -242,7 +242,7 @@ TEST(WorkList, FiltersCombineAndEachNarrows)
 // description, delivery note, supplier's reference, credit line, source name and notes count.
 TEST(WorkList, TextMatchesLiterallyAnywhereCaseAndAccentsAside)
 {
-    const Desk desk;
+    Desk desk;
     desk.add(1, {{"reference", "O'Brien/1"}});
     desk.add(2, {{"description", "Grows 100% in May"}});
     desk.add(3, {{"deliverynote", "box_7"}});
@@ -277,7 +277,7 @@ TEST(WorkList, TextMatchesLiterallyAnywhereCaseAndAccentsAside)
 
 TEST(WorkList, SortsStablyByAnyColumnEmptiesLast)
 {
-    const Desk desk;
+    Desk desk;
     desk.add(1, {{"publication", "Birds"}, {"imagesdue", daysAgo(2)}});
     desk.add(2, {{"publication", "atlas"}});
     desk.add(3, {{"publication", "Birds"}, {"roughsdue", daysAgo(10)}});
@@ -301,7 +301,7 @@ TEST(WorkList, SortsStablyByAnyColumnEmptiesLast)
 
 TEST(WorkList, PagesFollowOneAnother)
 {
-    const Desk desk;
+    Desk desk;
     for (int id = 1; id <= 25; ++id)
         desk.add(id, {{"publication", id % 2 == 0 ? "Atlas" : "Birds"}});
     const Query query({}, {Column::Publication, false}, kToday);

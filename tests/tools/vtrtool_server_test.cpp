@@ -127,7 +127,7 @@ TEST(VtrtoolServer, CopyRoundTripKeepsEveryRowAndNumber)
     const auto original = dir.path() / "VTR.mdb";
     std::int64_t highestNote = 0;
     {
-        const db::Connection c = db::Connection::open(original, test::kTestKey);
+        db::Connection c = db::Connection::open(original, test::kTestKey);
         highestNote = c.scalar("SELECT max(note_id) FROM notes").toInt();
         c.execute("DELETE FROM notes WHERE note_id = ?", {highestNote});
         c.execute("INSERT INTO designer VALUES ('Zoë Hart')");
@@ -174,7 +174,7 @@ TEST(VtrtoolServer, ReportWritesADeskReportFromTheServer)
     const ServerDatabase database("report");
     ASSERT_EQ(vtrtool("create " + quoted(database.uri)).status, 0);
     {
-        const db::Connection c = db::Connection::open(db::Location::parse(database.uri), {});
+        db::Connection c = db::Connection::open(db::Location::parse(database.uri), {});
         test::insertTracking(
             c, 10001, {{"publication", "Birds of Britain's Coasts"}, {"reference", "BB-001"}});
         test::insertTracking(c, 10002, {{"publication", "Trees"}, {"reference", "TR-002"}});

@@ -84,7 +84,7 @@ TEST(Vtrtool, UnlockListsTheMarksAndReleasesThoseConfirmed)
 {
     const test::TempDatabase database;
     {
-        const db::Connection c = database.open();
+        db::Connection c = database.open();
         c.execute("INSERT INTO userinfo VALUES ('A', 'B', 'ann', 'h', 1, 'PC-7')");
         c.execute("INSERT INTO userinfo VALUES ('C', 'D', 'bob', 'h', 2, '')");
         c.execute("INSERT INTO tracking (tracking_id, designer, user, publication, noofimages, "
@@ -107,7 +107,7 @@ TEST(Vtrtool, HistoryPrintsOneKeysEntriesNewestFirstAndPrunesWhenAsked)
 {
     const test::TempDatabase database;
     {
-        const db::Connection c = database.open();
+        db::Connection c = database.open();
         const auto entry = [&c](const char* key, const char* column, const db::Value& oldValue,
                                 const char* newValue, const char* when) {
             c.execute("INSERT INTO history (tablename, keyvalue, columnname, oldvalue, newvalue, "
@@ -163,7 +163,7 @@ TEST(Vtrtool, CompactKeepsAFileOfAnyNameAndTouchesNoOtherFile)
 {
     const test::TempDatabase made;
     {
-        const db::Connection c = made.open();
+        db::Connection c = made.open();
         db::Transaction transaction(c);
         for (int i = 0; i < 300; ++i)
             c.execute("INSERT INTO designer VALUES (?)", {"Designer " + std::to_string(i)});
@@ -421,7 +421,7 @@ TEST(Vtrtool, StartOfDayWritesTodaysSheet)
 {
     const test::TempDatabase database;
     {
-        const db::Connection c = database.open();
+        db::Connection c = database.open();
         test::insertTracking(c, 10001, {{"imagesdue", test::storedDay(0)}});
         test::insertTracking(c, 10002, {{"imagesdue", test::storedDay(-1)}});
         test::insertTracking(
@@ -474,7 +474,7 @@ TEST(Vtrtool, WorkListPrintsTheRowsOfItsFilter)
 {
     const test::TempDatabase database;
     {
-        const db::Connection c = database.open();
+        db::Connection c = database.open();
         test::insertTracking(c, 10001, {{"roughsdue", test::storedDay(-3)}});
         test::insertTracking(c, 10002, {{"imagesdue", test::storedDay(2)}});
         test::insertTracking(c, 10003,
@@ -592,7 +592,7 @@ TEST(Vtrtool, StartOfDayWaitsForAWriterAndIsRefusedAsBusyPastTheWait)
 {
     const test::TempDatabase database;
     const test::TempDir out;
-    const db::Connection writer = database.open();
+    db::Connection writer = database.open();
     {
         db::Transaction save(writer, db::Transaction::Kind::Immediate);
         test::insertTracking(writer, 10001, {{"artworkdue", test::storedDay(0)}});
@@ -700,7 +700,7 @@ TEST(Vtrtool, CopyMakesANewFileAndComparesEveryTable)
 {
     const test::TempDatabase database;
     {
-        const db::Connection c = database.open();
+        db::Connection c = database.open();
         test::insertRow(c, "designer", {{"designer", "Zoë Hart"}});
         test::insertRow(c, "designer", {{"designer", "Ann Lee"}});
     }

@@ -75,13 +75,13 @@ std::string dateFromToday(int days)
     return values::storedtext(QDate::currentDate().addDays(days));
 }
 
-void addList(const db::Connection& c, const char* table, const auto& values)
+void addList(db::Connection& c, const char* table, const auto& values)
 {
     for (const char* value : values)
         c.execute("INSERT INTO " + db::quoteName(table) + " VALUES (?)", {value});
 }
 
-void addPeople(const db::Connection& c, Result& result, const Options& options)
+void addPeople(db::Connection& c, Result& result, const Options& options)
 {
     for (std::size_t i = 0; i < kUsers.size(); ++i) {
         const std::string password =
@@ -92,7 +92,7 @@ void addPeople(const db::Connection& c, Result& result, const Options& options)
     }
 }
 
-void addSourcesAndAgents(const db::Connection& c)
+void addSourcesAndAgents(db::Connection& c)
 {
     for (std::size_t i = 0; i < kAgents.size(); ++i)
         c.execute("INSERT INTO agent (agent_id, company, add1, county, postcode, contact1, tel, "
@@ -155,7 +155,7 @@ struct DueDay
     std::optional<int> received;
 };
 
-void addTracking(const db::Connection& c, int records)
+void addTracking(db::Connection& c, int records)
 {
     std::mt19937 random(20261213);
     const Commissioning commissioning(records);
@@ -196,33 +196,33 @@ void addTracking(const db::Connection& c, int records)
         const std::optional<int> removal =
             i % 60 == 1 ? std::optional(within(0, 29)) : std::nullopt;
         insert.reset();
-        insert.bindAll({id,
-                        "PD/" + std::to_string(id),
-                        pick(kDesigners),
-                        kUsers[i % 3].login,
-                        pick(kPublications),
-                        "978-1-" + std::to_string(100000 + i),
-                        dateFromToday(ordered + within(60, 180)),
-                        "Image " + std::to_string(i + 1) + " for chapter " +
-                            std::to_string(1 + i % 12),
-                        dateFromToday(roughs.due),
-                        stored(roughs.received),
-                        dateFromToday(artwork.due),
-                        stored(artwork.received),
-                        static_cast<int>(1 + random() % 12),
-                        dateFromToday(images.due),
-                        stored(images.received),
-                        static_cast<int>(70000 + random() % kSources.size()),
-                        finished ? "Images Returned" : pick(kStatuses),
-                        finished ? 1 : 0,
-                        pick(kEditors),
-                        dateFromToday(returnOn),
-                        stored(removal),
-                        "INV" + std::to_string(5000 + i),
-                        fee,
-                        fee,
-                        "World",
-                        withNote ? "1" : "0"});
+        insert.bindAll(
+            {id,
+             "PD/" + std::to_string(id),
+             pick(kDesigners),
+             kUsers[i % 3].login,
+             pick(kPublications),
+             "978-1-" + std::to_string(100000 + i),
+             dateFromToday(ordered + within(60, 180)),
+             "Image " + std::to_string(i + 1) + " for chapter " + std::to_string(1 + i % 12),
+             dateFromToday(roughs.due),
+             stored(roughs.received),
+             dateFromToday(artwork.due),
+             stored(artwork.received),
+             static_cast<int>(1 + random() % 12),
+             dateFromToday(images.due),
+             stored(images.received),
+             static_cast<int>(70000 + random() % kSources.size()),
+             finished ? "Images Returned" : pick(kStatuses),
+             finished ? 1 : 0,
+             pick(kEditors),
+             dateFromToday(returnOn),
+             stored(removal),
+             "INV" + std::to_string(5000 + i),
+             fee,
+             fee,
+             "World",
+             withNote ? "1" : "0"});
         insert.step();
         if (withNote) {
             note.reset();
@@ -279,7 +279,7 @@ Result fillDemo(const std::filesystem::path& file, const std::string& key, const
     Result result;
     result.adminPassword = options.adminPassword.empty() ? randomPassword() : options.adminPassword;
     schema::createdatabaseFile(file, key);
-    const db::Connection c = db::Connection::open(file, key);
+    db::Connection c = db::Connection::open(file, key);
     db::Recordset sysinfo = db::Recordset::open(c, "Select * From sysinfo");
     schema::writedefaults(c, sysinfo, result.adminPassword);
 

@@ -48,8 +48,8 @@ std::string copyIntoOwnServer(const test::PgServer& server, const std::filesyste
     const std::filesystem::path file = copyOrMake(folder, key);
     const std::string uri = server.createDatabase(std::string(DemoDatabase::kServerDemo));
     std::printf("Copying the demo database into a server of its own...\n");
-    schema::copyToServer(db::Connection::open(file, key, db::OpenMode::ReadOnly),
-                         db::Connection::create(db::Location::parse(uri), key));
+    db::Connection copy = db::Connection::create(db::Location::parse(uri), key);
+    schema::copyToServer(db::Connection::open(file, key, db::OpenMode::ReadOnly), copy);
     return uri;
 }
 

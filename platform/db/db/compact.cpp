@@ -86,7 +86,7 @@ std::vector<TableDigest> contentDigest(const Connection& c)
 void compactDatabase(const std::filesystem::path& file, const std::string& key,
                      const std::function<void(const Connection&)>& precondition)
 {
-    const Connection c = Connection::open(file, key);
+    Connection c = Connection::open(file, key);
     // Once taken, the exclusive lock stays with this connection across COMMIT and VACUUM
     // until the connection closes, so nothing can slip in between the checks and the rewrite.
     c.executeScript("PRAGMA locking_mode = EXCLUSIVE");

@@ -43,6 +43,21 @@ void createEmptyFile(const std::filesystem::path& file)
     }
 }
 
+std::vector<Row> rowsOf(Statement statement, const Params& params)
+{
+    statement.bindAll(params);
+    std::vector<Row> rows;
+    while (statement.step())
+        rows.push_back(statement.row());
+    return rows;
+}
+
+Value firstValueOf(Statement statement, const Params& params)
+{
+    statement.bindAll(params);
+    return statement.step() ? statement.column(0) : Value();
+}
+
 } // namespace
 
 std::string quoteName(std::string_view identifier)
@@ -246,14 +261,45 @@ Connection Connection::create(const Location& location, const std::string& key)
                       location, OpenMode::ReadWrite);
 }
 
-Statement Connection::prepare(std::string_view sql) const
+Statement Connection::prepare(std::string_view sql, bool readOnly) const
 {
     if (trace_)
         trace_(sql);
-    return Statement(engine_->prepare(sql));
+    return Statement(
+        engine_->prepare(sql, readOnly ? detail::Access::ReadOnly : detail::Access::ReadWrite));
 }
 
-int Connection::execute(std::string_view sql, const Params& params) const
+Statement Connection::prepare(std::string_view sql) const
+{
+    return prepare(sql, true);
+}
+
+Statement Connection::prepare(std::string_view sql)
+{
+    return prepare(sql, false);
+}
+
+std::vector<Row> Connection::query(std::string_view sql, const Params& params) const
+{
+    return rowsOf(prepare(sql), params);
+}
+
+std::vector<Row> Connection::query(std::string_view sql, const Params& params)
+{
+    return rowsOf(prepare(sql), params);
+}
+
+Value Connection::scalar(std::string_view sql, const Params& params) const
+{
+    return firstValueOf(prepare(sql), params);
+}
+
+Value Connection::scalar(std::string_view sql, const Params& params)
+{
+    return firstValueOf(prepare(sql), params);
+}
+
+int Connection::execute(std::string_view sql, const Params& params)
 {
     Statement statement = prepare(sql);
     statement.bindAll(params);
@@ -262,24 +308,7 @@ int Connection::execute(std::string_view sql, const Params& params) const
     return changes();
 }
 
-std::vector<Row> Connection::query(std::string_view sql, const Params& params) const
-{
-    Statement statement = prepare(sql);
-    statement.bindAll(params);
-    std::vector<Row> rows;
-    while (statement.step())
-        rows.push_back(statement.row());
-    return rows;
-}
-
-Value Connection::scalar(std::string_view sql, const Params& params) const
-{
-    Statement statement = prepare(sql);
-    statement.bindAll(params);
-    return statement.step() ? statement.column(0) : Value();
-}
-
-void Connection::executeScript(std::string_view sql) const
+void Connection::executeScript(std::string_view sql)
 {
     if (trace_)
         trace_(sql);
@@ -296,7 +325,7 @@ int Connection::schemaMarker() const
     return engine_->schemaMarker();
 }
 
-void Connection::setSchemaMarker(int marker) const
+void Connection::setSchemaMarker(int marker)
 {
     engine_->setSchemaMarker(marker);
 }
@@ -356,7 +385,7 @@ int Connection::changes() const
 
 // ---------------------------------------------------------------- Transaction
 
-Transaction::Transaction(const Connection& connection, Kind kind) : connection_(connection)
+Transaction::Transaction(Connection& connection, Kind kind) : connection_(connection)
 {
     connection_.engine_->begin(kind);
     active_ = true;

@@ -113,21 +113,28 @@ public:
     const Location& location() const { return location_; }
     Engine engine() const;
 
+    // Through a const connection only reads run: a statement that would write is refused
+    // with ReadOnly, on the file as it is prepared, on the server as it runs.
     Statement prepare(std::string_view sql) const;
-    // Runs one statement and returns the number of rows it changed.
-    int execute(std::string_view sql, const Params& params = {}) const;
     std::vector<Row> query(std::string_view sql, const Params& params = {}) const;
     // The first column of the first row, or null when there is no row.
     Value scalar(std::string_view sql, const Params& params = {}) const;
+
+    // The same, free to write, and to lock the rows they read.
+    Statement prepare(std::string_view sql);
+    std::vector<Row> query(std::string_view sql, const Params& params = {});
+    Value scalar(std::string_view sql, const Params& params = {});
+    // Runs one statement and returns the number of rows it changed.
+    int execute(std::string_view sql, const Params& params = {});
     // Runs statements without parameters, such as pragmas and table definitions.
-    void executeScript(std::string_view sql) const;
+    void executeScript(std::string_view sql);
 
     // Reads every page and refuses the file as damaged when any fails its checks, saying how
     // many pages do; the check's own lines are the error's detail.
     void verifyPages(const std::string& key) const;
 
     int schemaMarker() const;
-    void setSchemaMarker(int marker) const;
+    void setSchemaMarker(int marker);
     int schemaVersion() const;
     std::int64_t lastInsertRowid() const;
     int changes() const;
@@ -153,6 +160,7 @@ private:
     friend class Transaction;
     Connection(std::unique_ptr<detail::ConnectionEngine> engine, Location location, OpenMode mode);
     void verify() const;
+    Statement prepare(std::string_view sql, bool readOnly) const;
 
     std::unique_ptr<detail::ConnectionEngine> engine_;
     Location location_;
@@ -169,7 +177,7 @@ public:
     // Exclusive keeps readers out too, for work that must see the file alone.
     enum class Kind { Deferred, Immediate, Exclusive };
 
-    explicit Transaction(const Connection& connection, Kind kind = Kind::Immediate);
+    explicit Transaction(Connection& connection, Kind kind = Kind::Immediate);
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     ~Transaction();
@@ -179,7 +187,7 @@ public:
     void rollback();
 
 private:
-    const Connection& connection_;
+    Connection& connection_;
     bool active_ = false;
 };
 

@@ -36,7 +36,7 @@ std::string_view lockingRows(Engine engine)
     return engine == Engine::Server ? " FOR UPDATE" : "";
 }
 
-void takeTurnsWith(const Connection& connection, std::string_view table)
+void takeTurnsWith(Connection& connection, std::string_view table)
 {
     // Readers go on: a report of the table's last rows need not wait.
     if (connection.engine() == Engine::Server)
@@ -51,26 +51,6 @@ std::string changeMark(const Connection& connection)
     // data_version moves with every other connection's commit, total_changes with this one's.
     return connection.scalar("PRAGMA data_version").toText() + ":" +
            connection.scalar("SELECT total_changes()").toText();
-}
-
-bool isQueryOnly(const Connection& connection)
-{
-    if (connection.engine() == Engine::Server)
-        return connection.scalar("SHOW default_transaction_read_only").toText() == "on";
-    return connection.scalar("PRAGMA query_only").toInt() != 0;
-}
-
-void setQueryOnly(const Connection& connection, bool on)
-{
-    if (connection.engine() == Engine::File) {
-        connection.executeScript(on ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0");
-        return;
-    }
-    // The default covers the statements that run alone; the running transaction, if any, can
-    // be made read-only but never made writable again.
-    connection.executeScript(on ? "SET default_transaction_read_only = on; "
-                                  "SET transaction_read_only = on"
-                                : "SET default_transaction_read_only = off");
 }
 
 } // namespace vtr::db

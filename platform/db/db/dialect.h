@@ -30,15 +30,10 @@ std::string_view lockingRows(Engine engine);
 
 // Makes every other transaction that writes to `table` wait until the caller's transaction ends.
 // The file needs nothing: its writers already hold the whole file from their first statement.
-void takeTurnsWith(const Connection& connection, std::string_view table);
+void takeTurnsWith(Connection& connection, std::string_view table);
 
 // Text that changes whenever a write may have been committed since it was last read, by this
 // connection or any other: a count read at an unchanged mark is still the count.
 std::string changeMark(const Connection& connection);
-
-// Whether the connection refuses to write, and switching that. Switched on inside a write
-// transaction, the server keeps refusing until that transaction ends.
-bool isQueryOnly(const Connection& connection);
-void setQueryOnly(const Connection& connection, bool on);
 
 } // namespace vtr::db

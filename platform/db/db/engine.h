@@ -11,6 +11,9 @@
 
 namespace vtr::db::detail {
 
+// What a statement may do: one prepared to read is refused where it would write.
+enum class Access { ReadOnly, ReadWrite };
+
 class StatementEngine
 {
 public:
@@ -32,7 +35,7 @@ class ConnectionEngine
 public:
     virtual ~ConnectionEngine() = default;
 
-    virtual std::unique_ptr<StatementEngine> prepare(std::string_view sql) = 0;
+    virtual std::unique_ptr<StatementEngine> prepare(std::string_view sql, Access access) = 0;
     virtual void executeScript(std::string_view sql) = 0;
     virtual int changes() const = 0;
     virtual std::int64_t lastInsertRowid() = 0;

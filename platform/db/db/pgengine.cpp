@@ -9,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -398,12 +399,38 @@ struct PgSession
                        "\"" + std::string(sql) + "\" failed");
     }
 
+    // What goes around a statement's commands in their round trip, and what undoes it when
+    // one of them fails.
+    struct Frame
+    {
+        std::vector<std::string> before;
+        std::vector<std::string> after;
+        std::string undo;
+    };
+
     // A failed statement leaves the file's transaction as it was before the statement, and
     // callers go on in it; the server's first error would abort the whole transaction. So
-    // inside one every statement runs between a savepoint and its release. They travel with
-    // the statement in one pipelined round trip: the savepoint costs the server a
-    // subtransaction, not the client a wait.
-    bool needsSavepoint() const { return PQtransactionStatus(conn) == PQTRANS_INTRANS; }
+    // inside one every statement runs between a savepoint and its release. A statement that
+    // may only read runs read-only, the server refusing whatever would write (functions and
+    // row locks included); inside a transaction the rollback to its savepoint ends that.
+    // All of it travels with the statement in one pipelined round trip: the savepoint costs
+    // the server a subtransaction, not the client a wait.
+    Frame frameFor(Access access) const
+    {
+        const bool readOnly = access == Access::ReadOnly;
+        if (PQtransactionStatus(conn) == PQTRANS_INTRANS) {
+            if (readOnly)
+                return {{"SAVEPOINT vtr_statement", "SET LOCAL transaction_read_only = on"},
+                        {"ROLLBACK TO SAVEPOINT vtr_statement", "RELEASE SAVEPOINT vtr_statement"},
+                        kRollBackStatement};
+            return {{"SAVEPOINT vtr_statement"},
+                    {"RELEASE SAVEPOINT vtr_statement"},
+                    kRollBackStatement};
+        }
+        if (readOnly)
+            return {{"BEGIN READ ONLY"}, {"COMMIT"}, "ROLLBACK"};
+        return {};
+    }
 
     // A statement that begins or ends a transaction, or a savepoint, cannot run inside one.
     static bool controlsTransaction(std::string_view sql)
@@ -421,26 +448,29 @@ struct PgSession
         return false;
     }
 
-    // Runs `commands` in one round trip, within a savepoint inside a transaction. One result
-    // per command; where one failed, it and those after it are failed or null, and what the
-    // failed command began is undone.
-    std::vector<Result> runTogether(std::vector<Queue> commands, std::string_view sql)
+    // Runs `commands` in one round trip, framed as `access` and any open transaction want.
+    // One result per command; where one failed, it and those after it are failed or null,
+    // and what the failed command began is undone.
+    std::vector<Result> runTogether(std::vector<Queue> commands, std::string_view sql,
+                                    Access access)
     {
         ensureUsable();
-        const bool savepoint = needsSavepoint() && !controlsTransaction(sql);
-        if (savepoint) {
-            commands.insert(commands.begin(), queueText("SAVEPOINT vtr_statement"));
-            commands.push_back(queueText("RELEASE SAVEPOINT vtr_statement"));
-        }
-        std::vector<Result> results = pipelined(commands);
+        const Frame frame = controlsTransaction(sql) ? Frame{} : frameFor(access);
+        const std::size_t own = commands.size();
+        std::vector<Queue> all;
+        for (const std::string& command : frame.before)
+            all.push_back(queueText(command));
+        std::move(commands.begin(), commands.end(), std::back_inserter(all));
+        for (const std::string& command : frame.after)
+            all.push_back(queueText(command));
+        std::vector<Result> results = pipelined(all);
         const bool failed = !std::all_of(results.begin(), results.end(),
                                          [](const Result& r) { return succeeded(r.get()); });
-        if (failed && savepoint && succeeded(results.front().get()))
-            checked(PQexec(conn, kRollBackStatement), "Cannot undo the failed statement");
-        if (savepoint) {
-            results.erase(results.begin());
-            results.pop_back();
-        }
+        if (failed && !frame.undo.empty() && succeeded(results.front().get()))
+            checked(PQexec(conn, frame.undo.c_str()), "Cannot undo the failed statement");
+        results.erase(results.begin(),
+                      results.begin() + static_cast<std::ptrdiff_t>(frame.before.size()));
+        results.resize(own);
         return results;
     }
 
@@ -459,7 +489,8 @@ struct PgSession
     void runScript(std::string_view sql)
     {
         ensureUsable();
-        const bool savepoint = needsSavepoint() && !controlsTransaction(sql);
+        const bool savepoint =
+            PQtransactionStatus(conn) == PQTRANS_INTRANS && !controlsTransaction(sql);
         // The newlines end a comment on the script's last line.
         const std::string text = savepoint ? "SAVEPOINT vtr_statement;\n" + std::string(sql) +
                                                  "\n;RELEASE SAVEPOINT vtr_statement"
@@ -531,9 +562,10 @@ namespace {
 class PgStatement final : public StatementEngine
 {
 public:
-    PgStatement(std::shared_ptr<PgSession> session, std::string_view sql)
+    PgStatement(std::shared_ptr<PgSession> session, std::string_view sql,
+                Access access = Access::ReadWrite)
         : session_(std::move(session)), original_(sql), translated_(translate(sql)),
-          values_(translated_.names.size())
+          access_(access), values_(translated_.names.size())
     {
     }
 
@@ -615,8 +647,9 @@ private:
         if (isPrepared())
             return;
         const std::string name = nextName();
-        session_->lastChecked(session_->runTogether({queuePrepare(name)}, translated_.sql),
-                              "Cannot prepare \"" + original_ + "\"");
+        session_->lastChecked(
+            session_->runTogether({queuePrepare(name)}, translated_.sql, Access::ReadWrite),
+            "Cannot prepare \"" + original_ + "\"");
         notePrepared(name);
     }
 
@@ -667,7 +700,8 @@ private:
                                            nullptr, 0);
             });
         }
-        std::vector<Result> results = session_->runTogether(std::move(commands), translated_.sql);
+        std::vector<Result> results =
+            session_->runTogether(std::move(commands), translated_.sql, access_);
         if (!preparing.empty() && succeeded(results.front().get()))
             notePrepared(preparing);
         result_ = session_->lastChecked(std::move(results), "\"" + original_ + "\" failed");
@@ -678,6 +712,7 @@ private:
     std::shared_ptr<PgSession> session_;
     std::string original_;
     Translated translated_;
+    Access access_;
     // Prepared on demand, also by the const questions about its columns.
     mutable std::string name_;
     mutable std::uint64_t generation_ = 0;
@@ -720,9 +755,9 @@ Value PgConnection::scalar(std::string_view sql, const Params& params)
     return statement.step() ? statement.column(0) : Value();
 }
 
-std::unique_ptr<StatementEngine> PgConnection::prepare(std::string_view sql)
+std::unique_ptr<StatementEngine> PgConnection::prepare(std::string_view sql, Access access)
 {
-    return std::make_unique<PgStatement>(session_, sql);
+    return std::make_unique<PgStatement>(session_, sql, access);
 }
 
 void PgConnection::executeScript(std::string_view sql)

@@ -18,7 +18,7 @@ public:
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
 
-    std::unique_ptr<StatementEngine> prepare(std::string_view sql) override;
+    std::unique_ptr<StatementEngine> prepare(std::string_view sql, Access access) override;
     void executeScript(std::string_view sql) override;
     int changes() const override;
     std::int64_t lastInsertRowid() override;

@@ -37,7 +37,7 @@ private:
 
 struct Recordset::Shared
 {
-    const Connection* connection = nullptr;
+    Connection* connection = nullptr;
     std::string table;
     std::string filter; // the condition of its WHERE, or empty
     std::string order;  // what follows ORDER BY, or empty
@@ -186,12 +186,12 @@ Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 Recordset::~Recordset() = default;
 
-Recordset Recordset::open(const Connection& connection, std::string_view sql, Params params)
+Recordset Recordset::open(Connection& connection, std::string_view sql, Params params)
 {
     return open(connection, parseSelect(sql, std::move(params)));
 }
 
-Recordset Recordset::open(const Connection& connection, RecordsetQuery query)
+Recordset Recordset::open(Connection& connection, RecordsetQuery query)
 {
     auto shared = std::make_shared<Shared>();
     shared->connection = &connection;
@@ -447,7 +447,7 @@ void Recordset::insertRow()
         marks += marks.empty() ? "?" : ", ?";
         params.push_back(buffer_[i]);
     }
-    const Connection& connection = *shared_->connection;
+    Connection& connection = *shared_->connection;
     const std::string sql =
         names.empty() ? "INSERT INTO " + shared_->table + " DEFAULT VALUES"
                       : "INSERT INTO " + shared_->table + " (" + names + ") VALUES (" + marks + ")";

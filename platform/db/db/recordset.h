@@ -43,9 +43,9 @@ public:
 
     enum class EditMode { None, Editing, Adding };
 
-    static Recordset open(const Connection& connection, RecordsetQuery query);
+    static Recordset open(Connection& connection, RecordsetQuery query);
     // `sql` is "SELECT <columns> FROM <table> [WHERE ...] [ORDER BY ...]" with bound parameters.
-    static Recordset open(const Connection& connection, std::string_view sql, Params params = {});
+    static Recordset open(Connection& connection, std::string_view sql, Params params = {});
 
     Recordset(Recordset&&) noexcept;
     Recordset& operator=(Recordset&&) noexcept;

@@ -26,11 +26,16 @@ void check(sqlite3* db, int rc, const std::string& context)
 class SqliteStatement final : public StatementEngine
 {
 public:
-    SqliteStatement(sqlite3* db, std::string_view sql) : db_(db)
+    SqliteStatement(sqlite3* db, std::string_view sql, Access access) : db_(db)
     {
         const int rc =
             sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
         check(db, rc, "Cannot prepare \"" + std::string(sql) + "\"");
+        if (access == Access::ReadOnly && sqlite3_stmt_readonly(stmt_) == 0) {
+            sqlite3_finalize(stmt_);
+            throw Error(ErrorKind::ReadOnly, "the database cannot be written on this connection", 0,
+                        0, "\"" + std::string(sql) + "\" writes, where only reading is allowed");
+        }
     }
     ~SqliteStatement() override { sqlite3_finalize(stmt_); }
     SqliteStatement(const SqliteStatement&) = delete;
@@ -153,7 +158,7 @@ SqliteConnection::~SqliteConnection()
 
 Value SqliteConnection::scalar(std::string_view sql, const Params& params)
 {
-    SqliteStatement statement(db_, sql);
+    SqliteStatement statement(db_, sql, Access::ReadWrite);
     for (std::size_t i = 0; i < params.size(); ++i)
         statement.bind(static_cast<int>(i) + 1, params[i]);
     return statement.step() ? statement.column(0) : Value();
@@ -219,9 +224,9 @@ void SqliteConnection::verifyWritable()
                         "access to it");
 }
 
-std::unique_ptr<StatementEngine> SqliteConnection::prepare(std::string_view sql)
+std::unique_ptr<StatementEngine> SqliteConnection::prepare(std::string_view sql, Access access)
 {
-    return std::make_unique<SqliteStatement>(db_, sql);
+    return std::make_unique<SqliteStatement>(db_, sql, access);
 }
 
 void SqliteConnection::executeScript(std::string_view sql)
@@ -294,7 +299,8 @@ bool SqliteConnection::hasTable(std::string_view table)
 
 std::vector<std::string> SqliteConnection::tableColumns(std::string_view table)
 {
-    SqliteStatement statement(db_, "PRAGMA table_info(" + quoteName(table) + ")");
+    SqliteStatement statement(db_, "PRAGMA table_info(" + quoteName(table) + ")",
+                              Access::ReadWrite);
     std::vector<std::string> columns;
     while (statement.step())
         columns.push_back(statement.column(1).toText());
@@ -305,7 +311,7 @@ void SqliteConnection::verifyPages(const std::string& key)
 {
     std::string problem;
     try {
-        SqliteStatement statement(db_, "PRAGMA quick_check");
+        SqliteStatement statement(db_, "PRAGMA quick_check", Access::ReadWrite);
         while (statement.step())
             problem += (problem.empty() ? "" : "\n") + statement.column(0).toText();
     } catch (const Error& e) {

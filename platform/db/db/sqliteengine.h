@@ -26,7 +26,7 @@ public:
     // refuse the first write of the day: say so before anyone starts work.
     void verifyWritable();
 
-    std::unique_ptr<StatementEngine> prepare(std::string_view sql) override;
+    std::unique_ptr<StatementEngine> prepare(std::string_view sql, Access access) override;
     void executeScript(std::string_view sql) override;
     int changes() const override;
     std::int64_t lastInsertRowid() override;

@@ -47,14 +47,14 @@ db::Location createDeskDatabase(const std::filesystem::path& folder, db::Engine 
 db::Location createDeskDatabase(const PgServer& server)
 {
     const db::Location location = db::Location::parse(server.createDatabase("desk"));
-    const db::Connection c = db::Connection::create(location, {});
+    db::Connection c = db::Connection::create(location, {});
     db::Transaction transaction(c);
     schema::createServerSchema(c);
     transaction.commit();
     return location;
 }
 
-void insertRow(const db::Connection& c, std::string_view table,
+void insertRow(db::Connection& c, std::string_view table,
                const std::map<std::string, db::Value>& row)
 {
     std::string names;
@@ -71,7 +71,7 @@ void insertRow(const db::Connection& c, std::string_view table,
 
 void toVersionOne(const std::filesystem::path& file)
 {
-    const db::Connection c = db::Connection::open(file, kTestKey);
+    db::Connection c = db::Connection::open(file, kTestKey);
     db::Transaction transaction(c);
     for (const schema::TableDef& t : schema::addedTables())
         c.executeScript("DROP TABLE " + db::quoteName(t.name));

@@ -53,7 +53,7 @@ db::Location createDeskDatabase(const std::filesystem::path& folder, db::Engine 
 db::Location createDeskDatabase(const PgServer& server);
 
 // Inserts one row of `table` holding the columns named in `row`.
-void insertRow(const db::Connection& c, std::string_view table,
+void insertRow(db::Connection& c, std::string_view table,
                const std::map<std::string, db::Value>& row);
 
 // Takes a database back to schema version 1, as every file made before versions is.
