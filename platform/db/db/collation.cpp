@@ -92,6 +92,19 @@ void closeCollator(void* collator)
 
 } // namespace
 
+bool beginsWithLetterCaseAside(std::string_view text, std::string_view prefix)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::vector<UChar> foldedText =
+        folded(static_cast<int>(text.size()), text.data(), status);
+    const std::vector<UChar> foldedPrefix =
+        folded(static_cast<int>(prefix.size()), prefix.data(), status);
+    if (U_FAILURE(status))
+        return text.substr(0, prefix.size()) == prefix;
+    return foldedPrefix.size() <= foldedText.size() &&
+           std::equal(foldedPrefix.begin(), foldedPrefix.end(), foldedText.begin());
+}
+
 void addTextCollation(sqlite3* db)
 {
     Collator collator = openCollator();

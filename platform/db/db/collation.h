@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 struct sqlite3;
 
 namespace vtr::db {
@@ -9,5 +11,9 @@ namespace vtr::db {
 // on the connection only, never in the schema, so the plain sqlcipher shell still reads the
 // file. The connection owns the collator and closes it when it closes.
 void addTextCollation(sqlite3* db);
+
+// Whether `text` begins with `prefix`, letter case aside for every letter and accents kept: what
+// a list's type-ahead finds.
+bool beginsWithLetterCaseAside(std::string_view text, std::string_view prefix);
 
 } // namespace vtr::db

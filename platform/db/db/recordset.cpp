@@ -1,10 +1,16 @@
 #include "db/recordset.h"
 
+#include "db/collation.h"
+
 #include <algorithm>
 #include <cctype>
-#include <deque>
+#include <cstdlib>
+#include <functional>
+#include <limits>
 #include <map>
+#include <regex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace vtr::db {
 
@@ -33,10 +39,57 @@ private:
     Statement& statement_;
 };
 
+// A run of the set's rows in its order, from position `start`: their keys, and the sort
+// column's and the first column's values as the run was read.
+struct Run
+{
+    int start = 0;
+    std::vector<std::int64_t> keys;
+    std::vector<Value> sorts;
+    std::vector<Value> listed;
+
+    int end() const { return start + static_cast<int>(keys.size()); }
+    bool holds(int position) const { return position >= start && position < end(); }
+};
+
+// The set's order when it is one column, with its collation and direction: runs are then
+// read by seeking from a neighbour's values, and a row's position is counted, not searched.
+struct SortColumn
+{
+    std::string term;
+    bool descending = false;
+};
+
+std::optional<SortColumn> sortColumnOf(std::string_view order)
+{
+    static const std::regex pattern(
+        R"(^\s*((?:[A-Za-z_][A-Za-z0-9_]*|"[^"]+")(?:\s+collate\s+(?:[A-Za-z_][A-Za-z0-9_]*|"[^"]+"))?)(?:\s+(asc|desc))?\s*$)",
+        std::regex::icase);
+    std::cmatch match;
+    if (!std::regex_match(order.data(), order.data() + order.size(), match, pattern))
+        return std::nullopt;
+    return SortColumn{match[1].str(), lowered(match[2].str()) == "desc"};
+}
+
+// Above every character in every collation of either engine: a prefix followed by it bounds
+// the texts that begin with the prefix.
+constexpr std::string_view kAfterEveryText = "\xF4\x8F\xBF\xBF";
+constexpr std::int64_t kNoRow = std::numeric_limits<std::int64_t>::min();
+
 } // namespace
 
+// The key set is read lazily, a run of rows at a time where the position goes, and counted
+// rather than read: a million-row set opens, moves and re-reads as fast as a small one.
+// It holds the rows that matched when it was counted, up to the largest row id then; rows
+// this set inserts since come after them, as a full key set would have put them.
 struct Recordset::Shared
 {
+    static constexpr int kRunRows = 512;
+    // Runs kept in memory: a walk through every row does not keep every key.
+    static constexpr std::size_t kKeptRuns = 64;
+    // Type-ahead reads the candidates of a prefix when they are at most this many.
+    static constexpr int kCandidates = 4096;
+
     Connection* connection = nullptr;
     std::string table;
     std::string filter; // the condition of its WHERE, or empty
@@ -45,54 +98,422 @@ struct Recordset::Shared
     std::vector<std::string> columns;
     // Lower-cased names: windows look columns up by name on every move.
     std::unordered_map<std::string, int> indexOfColumn;
-    // In blocks: taking a large key set never copies it to grow, nor touches fresh memory twice.
-    std::deque<std::int64_t> keys;
-    std::unordered_map<std::int64_t, int> indexOfKey; // built on first find
+    std::optional<SortColumn> sort;
+    bool seeking = false; // the sort column holds no null in this set
+
+    int counted = 0;
+    std::int64_t bound = std::numeric_limits<std::int64_t>::max();
+    std::vector<std::int64_t> added;
+    std::map<int, Run> runs;
     std::optional<Statement> fetchStatement;
-    // One per column searched, and per null or value sought: windows find again and again.
-    std::map<std::string, Statement> findStatements;
+    // Windows move and find again and again: each statement is prepared once.
+    std::map<std::string, Statement> statements;
+
+    int count() const { return counted + static_cast<int>(added.size()); }
+
+    Statement& statement(const std::string& sql)
+    {
+        auto found = statements.find(sql);
+        if (found == statements.end())
+            found = statements.emplace(sql, connection->prepare(sql)).first;
+        return found->second;
+    }
+
+    std::vector<Row> rows(const std::string& sql, const Params& bound)
+    {
+        Statement& s = statement(sql);
+        const ResetAfterUse reset(s);
+        s.bindAll(bound);
+        std::vector<Row> out;
+        while (s.step())
+            out.push_back(s.row());
+        return out;
+    }
+
+    // The set's rows meeting `condition` too: its filter, and no row added after it was counted.
+    std::string from(std::string_view condition = {}) const
+    {
+        std::string sql = " FROM " + table + " WHERE ";
+        if (!filter.empty())
+            sql += "(" + filter + ") AND ";
+        sql += "+rowid <= ?";
+        if (!condition.empty())
+            sql += " AND " + std::string(condition);
+        return sql;
+    }
+
+    Params fromParams(const Params& more = {}) const
+    {
+        Params out = params;
+        out.emplace_back(bound);
+        out.insert(out.end(), more.begin(), more.end());
+        return out;
+    }
+
+    std::string orderBy(bool reversed) const
+    {
+        if (!sort)
+            return (order.empty() ? "" : order + ", ") + (reversed ? "rowid DESC" : "rowid");
+        // Rows with the same value keep the order they were added in, whichever the direction.
+        return sort->term + (sort->descending != reversed ? " DESC" : "") + ", rowid" +
+               (reversed ? " DESC" : "");
+    }
+
+    // Comparisons in the set's order: `before` ranks earlier, `after` later.
+    std::string before() const { return sort->descending ? " >" : " <"; }
+    std::string after() const { return sort->descending ? " <" : " >"; }
+
+    // Up to `limit` rows from `offset` on, in the set's order or its reverse, that meet
+    // `condition`; a reversed read comes back in the set's order.
+    Run readRun(const std::string& condition, const Params& values, bool reversed, int limit,
+                int offset)
+    {
+        const std::string sql = "SELECT rowid, " + (sort ? sort->term : std::string("NULL")) +
+                                ", " + quoteName(columns.front()) + from(condition) + " ORDER BY " +
+                                orderBy(reversed) + " LIMIT ? OFFSET ?";
+        Params all = fromParams(values);
+        all.emplace_back(limit);
+        all.emplace_back(offset);
+        Run run;
+        for (Row& row : rows(sql, all)) {
+            run.keys.push_back(row[0].toInt());
+            run.sorts.push_back(std::move(row[1]));
+            run.listed.push_back(std::move(row[2]));
+        }
+        if (reversed) {
+            std::reverse(run.keys.begin(), run.keys.end());
+            std::reverse(run.sorts.begin(), run.sorts.end());
+            std::reverse(run.listed.begin(), run.listed.end());
+        }
+        return run;
+    }
 
     void takeKeys()
     {
-        Statement statement = connection->prepare("SELECT rowid FROM " + table +
-                                                  (filter.empty() ? "" : " WHERE " + filter) +
-                                                  (order.empty() ? "" : " ORDER BY " + order));
-        statement.bindAll(params);
-        keys.clear();
-        while (statement.step())
-            keys.push_back(statement.columnInt(0));
-        indexOfKey.clear();
+        runs.clear();
+        added.clear();
+        bound = std::numeric_limits<std::int64_t>::max();
+        seeking = false;
+        Run first = readRun({}, {}, false, kRunRows + 1, 0);
+        if (first.keys.size() <= static_cast<std::size_t>(kRunRows)) {
+            counted = static_cast<int>(first.keys.size());
+            bound =
+                first.keys.empty() ? 0 : *std::max_element(first.keys.begin(), first.keys.end());
+        } else {
+            const Row row = countAndBound();
+            counted = static_cast<int>(row[0].toInt());
+            bound = row[1].toInt();
+            first = withinBound(std::move(first));
+            seeking =
+                sort &&
+                rows("SELECT 1" + from(sort->term + " IS NULL") + " LIMIT 1", fromParams()).empty();
+        }
+        keep(std::move(first));
     }
 
-    // The record set's own rows whose column equals the value last bound, letter case aside
-    // for every letter; the record set's parameters come first.
-    Statement& findStatement(std::string_view column, const Value& value)
+    // A run read before the bound was known, without the rows added after it.
+    Run withinBound(Run run) const
     {
-        const std::string key =
-            lowered(column) + (value.isNull() ? " null" : (value.isText() ? " text" : ""));
-        auto found = findStatements.find(key);
-        if (found != findStatements.end())
-            return found->second;
+        Run out;
+        out.start = run.start;
+        for (std::size_t i = 0; i < run.keys.size() && out.keys.size() < kRunRows; ++i)
+            if (run.keys[i] <= bound) {
+                out.keys.push_back(run.keys[i]);
+                out.sorts.push_back(std::move(run.sorts[i]));
+                out.listed.push_back(std::move(run.listed[i]));
+            }
+        return out;
+    }
+
+    // The set's size and its largest row id, from one statement: both of the same moment.
+    Row countAndBound()
+    {
+        const std::string where = filter.empty() ? "" : " WHERE " + filter;
+        const std::string highest = "(SELECT max(rowid) FROM " + table + where + ")";
+        if (filter.empty() && !connection->tableColumns(std::string(kRowCountsTable)).empty()) {
+            const Row row = rows("SELECT (SELECT n FROM " + std::string(kRowCountsTable) +
+                                     " WHERE tablename = ?), " + highest,
+                                 {lowered(table)})
+                                .front();
+            if (!row[0].isNull())
+                return row;
+        }
+        Params twice = params;
+        twice.insert(twice.end(), params.begin(), params.end());
+        return rows("SELECT (SELECT count(*) FROM " + table + where + "), " + highest, twice)
+            .front();
+    }
+
+    Run& keep(Run run)
+    {
+        if (run.end() > counted) {
+            const auto size = static_cast<std::size_t>(std::max(counted - run.start, 0));
+            run.keys.resize(size);
+            run.sorts.resize(size);
+            run.listed.resize(size);
+        }
+        if (runs.size() >= kKeptRuns) {
+            // The run farthest from the new one goes.
+            const auto farthest =
+                std::max_element(runs.begin(), runs.end(), [&](const auto& a, const auto& b) {
+                    return std::abs(a.first - run.start) < std::abs(b.first - run.start);
+                });
+            runs.erase(farthest);
+        }
+        const int start = run.start;
+        return runs.insert_or_assign(start, std::move(run)).first->second;
+    }
+
+    const Run* runHolding(int position) const
+    {
+        for (const auto& [start, run] : runs)
+            if (run.holds(position))
+                return &run;
+        return nullptr;
+    }
+
+    const Run* runEndingAt(int position) const
+    {
+        for (const auto& [start, run] : runs)
+            if (run.end() == position && !run.keys.empty())
+                return &run;
+        return nullptr;
+    }
+
+    // Seeks from a neighbouring run's values where the order allows: the reads stay as fast
+    // at the millionth row as at the first. Elsewhere the engine counts its way there.
+    const Run& readRunAt(int position)
+    {
+        if (seeking) {
+            if (const Run* previous = runEndingAt(position)) {
+                const std::size_t last = previous->keys.size() - 1;
+                return keepAt(position, seekAfter(previous->sorts[last], previous->keys[last]));
+            }
+            if (position >= counted - kRunRows) {
+                Run run = readRun({}, {}, true, kRunRows, 0);
+                run.start = counted - static_cast<int>(run.keys.size());
+                if (run.holds(position))
+                    return keep(std::move(run));
+            }
+        }
+        return keepAt(position, readRun({}, {}, false, kRunRows, position));
+    }
+
+    const Run& keepAt(int position, Run run)
+    {
+        run.start = position;
+        return keep(std::move(run));
+    }
+
+    // The rows after `value`, `key` in the set's order, or from them on when `including`.
+    Run seekAfter(const Value& value, std::int64_t key, bool including = false)
+    {
+        const std::string condition = sort->term + after() + "= ? AND (" + sort->term + after() +
+                                      " ? OR rowid >" + (including ? "= ?)" : " ?)");
+        return readRun(condition, {value, value, key}, false, kRunRows, 0);
+    }
+
+    std::int64_t keyAt(int position)
+    {
+        if (position >= counted)
+            return added.at(static_cast<std::size_t>(position - counted));
+        const Run* run = runHolding(position);
+        if (run == nullptr)
+            run = &readRunAt(position);
+        // Rows deleted since the count leave the run short: the position then has no row.
+        return run->holds(position) ? run->keys[static_cast<std::size_t>(position - run->start)]
+                                    : kNoRow;
+    }
+
+    Value listedAt(int position)
+    {
+        if (position >= counted) {
+            const std::vector<Row> found =
+                rows("SELECT " + quoteName(columns.front()) + " FROM " + table + " WHERE rowid = ?",
+                     {keyAt(position)});
+            return found.empty() ? Value() : found.front().front();
+        }
+        keyAt(position);
+        const Run* run = runHolding(position);
+        return run == nullptr ? Value()
+                              : run->listed[static_cast<std::size_t>(position - run->start)];
+    }
+
+    // Where the row with `key` stands in the set, if it is one of the set's rows.
+    std::optional<int> positionOf(std::int64_t key)
+    {
+        const auto own = std::find(added.begin(), added.end(), key);
+        if (own != added.end())
+            return counted + static_cast<int>(own - added.begin());
+        for (const auto& [start, run] : runs) {
+            const auto found = std::find(run.keys.begin(), run.keys.end(), key);
+            if (found != run.keys.end())
+                return start + static_cast<int>(found - run.keys.begin());
+        }
+        if (!seeking)
+            return walkTo([&](std::int64_t k, const Value&) { return k == key; }, 0);
+        const std::vector<Row> found =
+            rows("SELECT " + sort->term + from("rowid = ?"), fromParams({key}));
+        if (found.empty())
+            return std::nullopt;
+        const int position = rankOf(found.front().front(), key);
+        if (position < 0 || position >= counted)
+            return std::nullopt;
+        keepAt(position, seekAfter(found.front().front(), key, true));
+        return position;
+    }
+
+    // The first position from `from` on whose key and first column `wanted` takes, reading
+    // runs in order.
+    std::optional<int> walkTo(const std::function<bool(std::int64_t, const Value&)>& wanted,
+                              int from)
+    {
+        for (int position = from; position < count(); ++position)
+            if (wanted(keyAt(position), listedAt(position)))
+                return position;
+        return std::nullopt;
+    }
+
+    // How many of the set's rows come before the row with sort value `value` and `key`,
+    // counted from the nearest row already read whose sort value is a number, else from
+    // the first row.
+    int rankOf(const Value& value, std::int64_t key)
+    {
+        struct Anchor
+        {
+            int position;
+            Value value;
+            std::int64_t key;
+        };
+        std::optional<Anchor> nearest;
+        if (value.isInteger()) {
+            if (counted > 0)
+                keyAt(counted - 1); // the last run, which anchors the end
+            const auto distance = [&](const Value& v) {
+                return std::abs(v.toInt() - value.toInt());
+            };
+            for (const auto& [start, run] : runs)
+                for (const std::size_t i : {std::size_t{0}, run.keys.size() - 1})
+                    if (!run.keys.empty() && run.sorts[i].isInteger() &&
+                        (!nearest || distance(run.sorts[i]) < distance(nearest->value)))
+                        nearest = Anchor{start + static_cast<int>(i), run.sorts[i], run.keys[i]};
+        }
+        if (!nearest)
+            return countBefore(value, key);
+        if (nearest->key == key)
+            return nearest->position;
+        const bool earlier = precedes(nearest->value, nearest->key, value, key);
+        return earlier
+                   ? nearest->position + 1 + countBetween(nearest->value, nearest->key, value, key)
+                   : nearest->position - 1 - countBetween(value, key, nearest->value, nearest->key);
+    }
+
+    // Whether one row comes before another in the set's order, by their sort values as numbers.
+    bool precedes(const Value& value, std::int64_t key, const Value& other,
+                  std::int64_t otherKey) const
+    {
+        if (value == other)
+            return key < otherKey;
+        return (value.toInt() < other.toInt()) != sort->descending;
+    }
+
+    int countOf(const std::string& condition, const Params& values)
+    {
+        return static_cast<int>(
+            rows("SELECT count(*)" + from(condition), fromParams(values)).front().front().toInt());
+    }
+
+    int countBefore(const Value& value, std::int64_t key)
+    {
+        return countOf(sort->term + before() + " ?", {value}) +
+               countOf(sort->term + " = ? AND rowid < ?", {value, key});
+    }
+
+    // The rows strictly between two of the set's rows, the first earlier in its order.
+    int countBetween(const Value& firstValue, std::int64_t firstKey, const Value& lastValue,
+                     std::int64_t lastKey)
+    {
+        if (firstValue == lastValue)
+            return countOf(sort->term + " = ? AND rowid > ? AND rowid < ?",
+                           {firstValue, firstKey, lastKey});
+        return countOf(sort->term + after() + " ? AND " + sort->term + before() + " ?",
+                       {firstValue, lastValue}) +
+               countOf(sort->term + " = ? AND rowid > ?", {firstValue, firstKey}) +
+               countOf(sort->term + " = ? AND rowid < ?", {lastValue, lastKey});
+    }
+
+    // The rows whose column equals `value`, letter case aside for every letter; the set's own
+    // among them are told by their positions.
+    std::vector<std::int64_t> keysWith(std::string_view column, const Value& value)
+    {
         // A number is no text: the server refuses a collation on it.
         const std::string test = value.isNull()   ? " IS NULL"
                                  : value.isText() ? " = ? COLLATE vtr_nocase"
                                                   : " = ?";
-        const std::string where = filter.empty() ? "" : "(" + filter + ") AND ";
-        return findStatements
-            .emplace(key, connection->prepare("SELECT rowid FROM " + table + " WHERE " + where +
-                                              quoteName(column) + test))
-            .first->second;
+        Params values = params;
+        if (!value.isNull())
+            values.push_back(value);
+        std::vector<std::int64_t> out;
+        for (const Row& row :
+             rows("SELECT rowid FROM " + table + " WHERE " +
+                      (filter.empty() ? "" : "(" + filter + ") AND ") + quoteName(column) + test,
+                  values))
+            out.push_back(row[0].toInt());
+        return out;
     }
 
-    int indexOf(std::int64_t key)
+    // The first row in the set's order whose first column begins with `prefix`.
+    std::optional<int> firstBeginningWith(std::string_view prefix)
     {
-        if (indexOfKey.size() != keys.size()) {
-            indexOfKey.clear();
-            for (std::size_t i = 0; i < keys.size(); ++i)
-                indexOfKey.emplace(keys[i], static_cast<int>(i));
+        const auto begins = [&](std::int64_t, const Value& v) {
+            return !v.isNull() && beginsWithLetterCaseAside(v.toText(), prefix);
+        };
+        // The rows read from the first on answer the prefixes that most rows share.
+        int read = 0;
+        for (const Run* run = runHolding(0); run != nullptr && run->start <= read;
+             run = runHolding(read)) {
+            for (std::size_t i = static_cast<std::size_t>(read - run->start);
+                 i < run->listed.size(); ++i)
+                if (begins(run->keys[i], run->listed[i]))
+                    return run->start + static_cast<int>(i);
+            read = run->end();
+            if (read >= counted)
+                break;
         }
-        const auto it = indexOfKey.find(key);
-        return it == indexOfKey.end() ? -1 : it->second;
+        if (seeking && read < counted) {
+            // The column's index finds the rows; the earliest of them in the set's order wins.
+            const std::string column = quoteName(columns.front());
+            std::string high(prefix);
+            high += kAfterEveryText;
+            const std::vector<Row> candidates =
+                rows("SELECT rowid, " + sort->term + ", " + column +
+                         from(column + " >= ? AND " + column + " < ?") + " LIMIT ?",
+                     fromParams({std::string(prefix), high, kCandidates + 1}));
+            if (static_cast<int>(candidates.size()) <= kCandidates)
+                return earliestOf(candidates, prefix);
+        }
+        const std::optional<int> walked = walkTo(begins, read);
+        return walked && *walked < counted ? walked : std::nullopt;
+    }
+
+    std::optional<int> earliestOf(const std::vector<Row>& candidates, std::string_view prefix)
+    {
+        const Row* best = nullptr;
+        for (const Row& row : candidates) {
+            if (!beginsWithLetterCaseAside(row[2].toText(), prefix))
+                continue;
+            if (!row[1].isInteger())
+                return walkTo(
+                    [&](std::int64_t, const Value& v) {
+                        return !v.isNull() && beginsWithLetterCaseAside(v.toText(), prefix);
+                    },
+                    0);
+            if (best == nullptr || precedes(row[1], row[0].toInt(), (*best)[1], (*best)[0].toInt()))
+                best = &row;
+        }
+        if (best == nullptr)
+            return std::nullopt;
+        return positionOf((*best)[0].toInt());
     }
 };
 
@@ -205,6 +626,7 @@ Recordset Recordset::open(Connection& connection, RecordsetQuery query)
         shared->columns.push_back(shared->fetchStatement->columnName(i));
         shared->indexOfColumn.emplace(lowered(shared->columns.back()), i);
     }
+    shared->sort = sortColumnOf(shared->order);
     shared->takeKeys();
     Recordset recordset(std::move(shared));
     recordset.moveFirst();
@@ -225,7 +647,7 @@ void Recordset::close()
 
 int Recordset::recordCount() const
 {
-    return static_cast<int>(shared_->keys.size());
+    return shared_->count();
 }
 
 bool Recordset::bof() const
@@ -286,7 +708,7 @@ void Recordset::fetch()
         return;
     Statement& statement = *shared_->fetchStatement;
     statement.reset();
-    statement.bind(1, shared_->keys[static_cast<std::size_t>(index_)]);
+    statement.bind(1, shared_->keyAt(index_));
     if (statement.step())
         row_ = statement.row();
     statement.reset();
@@ -304,20 +726,36 @@ bool Recordset::isDeleted() const
 
 bool Recordset::find(std::string_view column, const Value& value)
 {
-    Statement& statement = shared_->findStatement(column, value);
-    const ResetAfterUse reset(statement);
-    statement.bindAll(shared_->params);
-    if (!value.isNull())
-        statement.bind(statement.parameterCount(), value);
+    // A few rows are placed by counting; many are met on the way through the set.
+    constexpr std::size_t kPlaced = 64;
     const int start = std::max(index_, 0);
-    int best = -1;
-    while (statement.step()) {
-        const int index = shared_->indexOf(statement.columnInt(0));
-        if (index >= start && (best < 0 || index < best))
-            best = index;
+    const std::vector<std::int64_t> keys = shared_->keysWith(column, value);
+    std::optional<int> best;
+    if (keys.size() <= kPlaced) {
+        for (const std::int64_t key : keys) {
+            const std::optional<int> position = shared_->positionOf(key);
+            if (position && *position >= start && (!best || *position < *best))
+                best = position;
+        }
+    } else {
+        const std::unordered_set<std::int64_t> wanted(keys.begin(), keys.end());
+        best = shared_->walkTo(
+            [&](std::int64_t key, const Value&) { return wanted.count(key) > 0; }, start);
     }
-    moveTo(best < 0 ? recordCount() : best);
-    return best >= 0;
+    moveTo(best ? *best : recordCount());
+    return best.has_value();
+}
+
+bool Recordset::findPrefix(std::string_view prefix)
+{
+    const std::optional<int> found = shared_->firstBeginningWith(prefix);
+    moveTo(found ? *found : recordCount());
+    return found.has_value();
+}
+
+Value Recordset::listed(int position) const
+{
+    return shared_->listedAt(position - 1);
 }
 
 const std::vector<std::string>& Recordset::columnNames() const
@@ -411,13 +849,13 @@ void Recordset::cancelUpdate()
 
 Recordset::PendingEdit Recordset::pendingEdit() const
 {
-    return {mode_, buffer_, changed_, index_, row_, shared_->keys.size()};
+    return {mode_, buffer_, changed_, index_, row_, shared_->added.size()};
 }
 
 void Recordset::restoreEdit(PendingEdit edit)
 {
-    if (shared_->keys.size() > edit.keyCount)
-        shared_->keys.resize(edit.keyCount);
+    if (shared_->added.size() > edit.addedCount)
+        shared_->added.resize(edit.addedCount);
     mode_ = edit.mode;
     buffer_ = std::move(edit.buffer);
     changed_ = std::move(edit.changed);
@@ -453,10 +891,10 @@ void Recordset::insertRow()
                       : "INSERT INTO " + shared_->table + " (" + names + ") VALUES (" + marks + ")";
     // The file has no RETURNING; the server's row identity is a column of its own.
     if (connection.engine() == Engine::Server) {
-        shared_->keys.push_back(connection.scalar(sql + " RETURNING rowid", params).toInt());
+        shared_->added.push_back(connection.scalar(sql + " RETURNING rowid", params).toInt());
     } else {
         connection.execute(sql, params);
-        shared_->keys.push_back(connection.lastInsertRowid());
+        shared_->added.push_back(connection.lastInsertRowid());
     }
     index_ = recordCount() - 1;
 }
@@ -477,7 +915,8 @@ void Recordset::updateRow()
     }
     if (assignments.empty())
         return;
-    params.push_back(shared_->keys[static_cast<std::size_t>(index_)]);
+    const std::int64_t key = shared_->keyAt(index_);
+    params.push_back(key);
     // Binary comparison: a change of letter case by another station counts as a change. The
     // server compares every column as the text it was fetched as, so one form fits them all.
     const bool server = shared_->connection->engine() == Engine::Server;
@@ -494,8 +933,7 @@ void Recordset::updateRow()
     if (changed == 0) {
         const bool gone =
             shared_->connection
-                ->scalar("SELECT count(*) FROM " + shared_->table + " WHERE rowid = ?",
-                         {shared_->keys[static_cast<std::size_t>(index_)]})
+                ->scalar("SELECT count(*) FROM " + shared_->table + " WHERE rowid = ?", {key})
                 .toInt() == 0;
         throw gone ? Error(ErrorKind::Deleted, "The record has been deleted by another user")
                    : Error(ErrorKind::Conflict,

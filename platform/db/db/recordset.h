@@ -10,6 +10,10 @@
 
 namespace vtr::db {
 
+// Where a schema keeps the number of a table's rows as they change (tablename, n): a record set
+// of the whole table takes its count there instead of counting its rows.
+inline constexpr std::string_view kRowCountsTable = "rowcounts";
+
 // One field that a pending update writes with a value other than the row's as fetched.
 struct FieldChange
 {
@@ -30,8 +34,9 @@ struct RecordsetQuery
     Params params;
 };
 
-// A keyset cursor over one single-table SELECT: the row ids and their order are taken at
-// open (and requery), and a row's values are fetched afresh whenever it becomes current.
+// A keyset cursor over one single-table SELECT: the rows and their order are those of open (and
+// requery), their row ids read as positions reach them, and a row's values are fetched afresh
+// whenever it becomes current. Rows it inserts come after them.
 // Changes are written by setting fields and calling update(); an update names the row's
 // fetched values, so a row changed meanwhile by another station is never overwritten.
 class Recordset
@@ -67,6 +72,12 @@ public:
     // column equals `value` (text compares letter case aside, for every letter). EOF when
     // there is none.
     bool find(std::string_view column, const Value& value);
+    // Moves to the first row whose first column begins with `prefix`, letter case aside for
+    // every letter. EOF when there is none.
+    bool findPrefix(std::string_view prefix);
+    // The first column of the row at 1-based `position` as it was read with its neighbours:
+    // for lists that show many rows at once without moving.
+    Value listed(int position) const;
 
     const std::vector<std::string>& columnNames() const;
     int columnIndex(std::string_view column) const;
@@ -99,7 +110,7 @@ public:
         std::vector<bool> changed;
         int index = -1;
         std::optional<Row> row;
-        std::size_t keyCount = 0;
+        std::size_t addedCount = 0;
     };
     PendingEdit pendingEdit() const;
     void restoreEdit(PendingEdit edit);
