@@ -1,5 +1,7 @@
 #include "common/frmfind.h"
 
+#include "common/command.h"
+#include "common/findlist.h"
 #include "common/program.h"
 #include "common/waitcursor.h"
 
@@ -9,10 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QStringListModel>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace vtr::common {
 
@@ -21,7 +20,13 @@ frmfind::frmfind(Program& program, QWidget* parent)
       List1(new QListView(this)),
       lblclick(new QLabel(QStringLiteral("Double Click to Select an Item"), this)),
       lblcount(new QLineEdit(this)), cmdcancel(new QPushButton(QStringLiteral("&Cancel"), this)),
-      program_(program), model_(new QStringListModel(this))
+      program_(program),
+      model_(new FindListModel(
+          [this](std::exception_ptr failure) {
+              QMetaObject::invokeMethod(
+                  this, [this, failure] { showfailure(failure); }, Qt::QueuedConnection);
+          },
+          this))
 {
     setWindowTitle(QStringLiteral("Find Record"));
     lbltable->setObjectName(QStringLiteral("lbltable"));
@@ -57,15 +62,12 @@ frmfind::frmfind(Program& program, QWidget* parent)
     connect(cmdcancel, &QPushButton::clicked, this, &frmfind::reject);
 }
 
+frmfind::~frmfind() = default;
+
 void frmfind::recordsource(const QString& sql, const db::Params& params)
 {
-    // A plain forward read: the list only shows values, and DISTINCT queries stay correct.
-    db::Statement statement = program_.dbconn.prepare(sql.toStdString());
-    statement.bindAll(params);
-    QStringList records;
-    while (statement.step())
-        records.append(QString::fromStdString(statement.column(0).toText()));
-    records_ = std::move(records);
+    const WaitCursor wait;
+    model_->setList(openFindList(program_.dbconn, sql.toStdString(), params));
 }
 
 void frmfind::addcaption(const QString& text)
@@ -76,26 +78,22 @@ void frmfind::addcaption(const QString& text)
 void frmfind::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    List1->setEnabled(false);
-    if (!records_.isEmpty()) {
-        const WaitCursor wait;
-        model_->setStringList(records_);
-        List1->setEnabled(true);
-    }
-    lblcount->setText(QStringLiteral("There are %1 records").arg(records_.size()));
+    const int count = model_->rowCount();
+    List1->setEnabled(count > 0);
+    lblcount->setText(QStringLiteral("There are %1 records").arg(count));
 }
 
 void frmfind::selectstring(const QString& text)
 {
     // The first entry in list order that begins with the text, ignoring letter case.
-    const auto match = std::find_if(records_.cbegin(), records_.cend(), [&](const QString& entry) {
-        return entry.startsWith(text, Qt::CaseInsensitive);
+    runcommand(program_, this, [&] {
+        const int row = model_->firstBeginningWith(text);
+        if (row < 0)
+            return;
+        const QModelIndex index = model_->index(row);
+        List1->setCurrentIndex(index);
+        List1->scrollTo(index);
     });
-    if (match == records_.cend())
-        return;
-    const QModelIndex index = model_->index(static_cast<int>(match - records_.cbegin()));
-    List1->setCurrentIndex(index);
-    List1->scrollTo(index);
 }
 
 bool frmfind::eventFilter(QObject* watched, QEvent* event)
@@ -143,8 +141,12 @@ void frmfind::reject()
 
 void frmfind::release()
 {
-    records_.clear();
-    model_->setStringList({});
+    model_->setList(nullptr);
+}
+
+void frmfind::showfailure(std::exception_ptr failure)
+{
+    runcommand(program_, this, [&] { std::rethrow_exception(failure); });
 }
 
 QString showfind(Program& program, QWidget* parent, const QString& caption, const QString& sql)

@@ -3,7 +3,9 @@
 #include "db/value.h"
 
 #include <QDialog>
-#include <QStringList>
+
+#include <exception>
+#include <memory>
 
 class QKeyEvent;
 class QLabel;
@@ -11,10 +13,10 @@ class QLineEdit;
 class QListView;
 class QModelIndex;
 class QPushButton;
-class QStringListModel;
 
 namespace vtr::common {
 
+class FindListModel;
 class Program;
 
 // Lets the user pick one value from the first column of a query. A double-click, or Return
@@ -26,8 +28,10 @@ class frmfind : public QDialog
 
 public:
     explicit frmfind(Program& program, QWidget* parent = nullptr);
+    ~frmfind() override;
 
-    // Runs the query at once on the program's connection; the list shows its first column.
+    // Opens the query on the program's connection; the list shows its first column. A
+    // single-table query of one column is read as the list scrolls, any other at once.
     // Throws db::Error when the query fails.
     void recordsource(const QString& sql, const db::Params& params = {});
     void addcaption(const QString& text);
@@ -50,10 +54,10 @@ private:
     void choose(const QModelIndex& index);
     bool keypressed(QObject* watched, QKeyEvent& key);
     void release();
+    void showfailure(std::exception_ptr failure);
 
     Program& program_;
-    QStringList records_;
-    QStringListModel* model_;
+    FindListModel* model_;
 };
 
 // The calling order every caller follows: empties findresult, shows the window modally

@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+#include <map>
+
 using namespace Qt::StringLiterals;
 
 using namespace vtr;
@@ -44,6 +47,29 @@ struct FindFixture
 };
 
 const QString kReferences = u"SELECT reference FROM tracking ORDER BY tracking_ID"_s;
+
+// 1,500 references r00000 to r01499 with record numbers in another order; gives them in the
+// list's order.
+QStringList longList(db::Connection& connection)
+{
+    constexpr int kCount = 1500;
+    db::Transaction transaction(connection);
+    std::map<int, QString> byNumber;
+    for (int i = 0; i < kCount; ++i) {
+        const int number = (i * 7919) % kCount + 1;
+        const QString reference = u"r%1"_s.arg(i, 5, 10, QLatin1Char('0'));
+        connection.execute("INSERT INTO tracking (tracking_id, reference, designer, user, "
+                           "publication, noofimages, source_id, status, complete, editor) "
+                           "VALUES (?, ?, 'd', 'u', 'p', 0, 0, 's', 0, 'e')",
+                           {number, reference.toStdString()});
+        byNumber.emplace(number, reference);
+    }
+    transaction.commit();
+    QStringList inOrder;
+    for (const auto& entry : byNumber)
+        inOrder.append(entry.second);
+    return inOrder;
+}
 
 QString selected(const frmfind& find)
 {
@@ -235,6 +261,46 @@ private slots:
         find.show();
         QCOMPARE(find.lblcount->text(), QStringLiteral("There are 2 records"));
         QCOMPARE(find.List1->model()->index(1, 0).data().toString(), QStringLiteral("Baker"));
+    }
+
+    // More references than the list reads at a time, numbered out of their order: what the
+    // list shows, and what type-ahead finds, must be what reading them all would give.
+    void aLongListShowsAndFindsWhereAFullReadWould()
+    {
+        FindFixture fixture({});
+        const QStringList references = longList(fixture.program.dbconn);
+        frmfind find(fixture.program);
+        find.recordsource(kReferences);
+        find.show();
+        QCOMPARE(find.lblcount->text(), QStringLiteral("There are 1500 records"));
+        QAbstractItemModel* model = find.List1->model();
+        for (const int row : {0, 1499, 700, 512, 511})
+            QCOMPARE(model->index(row, 0).data().toString(), references.at(row));
+        for (const QString& typed : {u"R"_s, u"r0140"_s, u"R01499"_s, u"r00700x"_s}) {
+            find.txtfind->setText(typed);
+            const auto first =
+                std::find_if(references.cbegin(), references.cend(), [&](const QString& r) {
+                    return r.startsWith(typed, Qt::CaseInsensitive);
+                });
+            if (first != references.cend())
+                QCOMPARE(find.List1->currentIndex().row(),
+                         static_cast<int>(first - references.cbegin()));
+        }
+        QCOMPARE(selected(find), u"r01499"_s); // the last match stays for a text with none
+    }
+
+    void aListThatCannotBeReadSaysSo()
+    {
+        FindFixture fixture({});
+        longList(fixture.program.dbconn);
+        frmfind find(fixture.program);
+        find.recordsource(kReferences);
+        find.show();
+        fixture.program.dbconn.execute("DROP TABLE tracking");
+        find.txtfind->setText(u"r01400"_s);
+        QCOMPARE(fixture.desk.messages.shown().size(), std::size_t{1});
+        QCOMPARE(test::describe(fixture.desk.messages.shown().front()),
+                 u"Database Error | critical | The database could not carry out this command."_s);
     }
 
     void showfindRunsModallyAndReturnsTheChoice()
