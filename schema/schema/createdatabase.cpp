@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/error.h"
+#include "schema/rowcounts.h"
 #include "schema/tables.h"
 #include "schema/version.h"
 
@@ -50,6 +51,7 @@ void createdatabaseFile(const std::filesystem::path& file, const std::string& ke
         for (const std::string& statement : createStatements())
             connection.executeScript(statement);
         content(connection);
+        keepRowCounts(connection);
         connection.setSchemaMarker(db::Connection::kSchemaMarker);
         transaction.commit();
     } catch (...) {
@@ -78,6 +80,7 @@ void createServerSchema(db::Connection& c, const std::function<void(db::Connecti
     for (const std::string& statement : createStatements(db::Engine::Server))
         c.executeScript(statement);
     content(c);
+    keepRowCounts(c);
     // The server has no header to keep the marker in; the connection reads it from settings.
     c.setSchemaMarker(db::Connection::kSchemaMarker);
     if (makeRole(c, db::kReportRole))

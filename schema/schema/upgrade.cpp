@@ -3,6 +3,8 @@
 #include "db/compact.h"
 #include "db/error.h"
 #include "db/outputfile.h"
+#include "db/recordset.h"
+#include "schema/rowcounts.h"
 #include "schema/version.h"
 
 namespace vtr::schema {
@@ -42,11 +44,18 @@ std::optional<std::filesystem::path> upgradeDatabase(db::Connection& c, const st
     // Held from before the copy to the commit: no other station writes in between, so the
     // copy is exactly the file the upgrade starts from.
     db::Transaction transaction(c, db::Transaction::Kind::Immediate);
-    if (c.schemaVersion() >= db::Connection::kSchemaVersion)
+    if (c.schemaVersion() >= db::Connection::kSchemaVersion) {
+        // What a database made before the row counts lacks is added beside its tables.
+        if (c.tableColumns(std::string(db::kRowCountsTable)).empty()) {
+            keepRowCounts(c);
+            transaction.commit();
+        }
         return std::nullopt;
+    }
     const std::filesystem::path backup = upgradeBackupOf(c.path());
     copyChecked(c, key, backup);
     upgradeToVersionTwo(c);
+    keepRowCounts(c);
     transaction.commit();
     return backup;
 }
