@@ -1,5 +1,5 @@
-// Times the find window over 100,000 references against the plain query that reads them
-// (the floor), and one type-ahead step against a frame.
+// Times the find window over every tracking reference against the plain query that reads them
+// (the floor), and each type-ahead step of a reference typed a key at a time against a frame.
 #include "common/frmfind.h"
 
 #include "support/benchapp.h"
@@ -10,7 +10,12 @@
 #include <QLineEdit>
 #include <QListView>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <string>
+
+using namespace Qt::StringLiterals;
 
 using namespace vtr;
 using bench::measure;
@@ -19,7 +24,32 @@ using bench::row;
 namespace {
 
 constexpr int kRuns = 7;
+constexpr double kFrameMs = 16.0;
 const char* const kQuery = "SELECT reference FROM tracking ORDER BY tracking_ID";
+constexpr std::string_view kGoal = "< 100 ms, <= 3x of 100k";
+
+// The reference `position` entries into the list, in list order: read, so that the same place
+// in the list is typed whatever the demo's size.
+QString referenceAt(const db::Connection& c, std::int64_t position)
+{
+    return QString::fromStdString(
+        c.scalar(std::string(kQuery) + " LIMIT 1 OFFSET ?", {position}).toText());
+}
+
+// Types `text` into the search box a key at a time, as a user does, each key timed until the
+// list has jumped and is painted; the box starts empty. `where` names the place in the list.
+void typeAhead(common::frmfind& find, const std::string& where, const QString& text)
+{
+    find.txtfind->clear();
+    QCoreApplication::processEvents();
+    const bench::Steps steps = bench::measureSteps(static_cast<int>(text.size()), [&](int key) {
+        find.txtfind->insert(text.at(key));
+        QCoreApplication::processEvents();
+    });
+    std::printf("typed %s: \"%s\"\n", where.c_str(), text.toStdString().c_str());
+    row("type-ahead " + where + ": median key", steps.median, kFrameMs, kGoal);
+    row("type-ahead " + where + ": worst key", steps.worst, kFrameMs, kGoal);
+}
 
 } // namespace
 
@@ -28,8 +58,9 @@ int main(int argc, char** argv)
     const bench::BenchApplication app(argc, argv);
     bench::BenchDesk desk;
     common::Program& program = desk.program;
+    const long long records = desk.database.records();
 
-    std::printf("%lld tracking references, median of %d runs\n", desk.database.records(), kRuns);
+    std::printf("%lld tracking references, median of %d runs\n", records, kRuns);
     bench::heading("find window");
 
     const bench::PlainDatabase plain(desk.database);
@@ -40,17 +71,16 @@ int main(int argc, char** argv)
         find.show();
         QCoreApplication::processEvents(); // laid out and painted
     });
-    row("window filled and shown", ready, query, "<= 3x (plain query)");
+    row("window filled and shown", ready, query, kGoal);
 
     common::frmfind find(program);
     find.recordsource(QString::fromLatin1(kQuery));
     find.show();
     QCoreApplication::processEvents();
-    int step = 0;
-    const bench::Timing typeAhead = measure(kRuns, [&] {
-        // Each step looks for an entry near the end of the list.
-        find.txtfind->setText(QStringLiteral("pd/1099%1").arg(90 + step++ % 9));
-    });
-    row("one type-ahead step", typeAhead, 16.0, "< 1 frame (16 ms)");
+    // Typed in lower case: the search ignores letter case.
+    typeAhead(find, "near the end",
+              referenceAt(program.dbconn, std::max<std::int64_t>(records - 10, 0)).toLower());
+    typeAhead(find, "in the middle", referenceAt(program.dbconn, records / 2).toLower());
+    std::printf("\n%s\n", find.lblcount->text().toStdString().c_str());
     return 0;
 }

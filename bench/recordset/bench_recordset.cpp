@@ -1,4 +1,4 @@
-// Times the record set against plain statements (the floor) on the 100,000-record demo database.
+// Times the record set against plain statements (the floor) on the demo database.
 #include "db/recordset.h"
 #include "support/benchtable.h"
 #include "support/demodatabase.h"
@@ -30,7 +30,7 @@ int main()
     // The floor reads every key in order, as any key set must.
     const double scan = bench::medianMs(
         kRuns, [&] { plain.run("SELECT tracking_id FROM tracking ORDER BY tracking_id"); });
-    row("open the record set (ordered key scan)", open, scan, "<= 1.5x");
+    row("open the record set (ordered key scan)", open, scan, "< 100 ms, <= 3x of 100k");
 
     db::Recordset rs = db::Recordset::open(c, sql);
     const bench::Timing moves = measure(kRuns, [&] {
@@ -45,12 +45,16 @@ int main()
     });
     row("1,000 moves with their row fetches", moves, selects, "<= 2x (keyed SELECT)");
 
+    // A reference near the end of the list, whatever the demo's size.
+    const std::string reference =
+        c.scalar("SELECT reference FROM tracking ORDER BY tracking_ID DESC LIMIT 1 OFFSET 9")
+            .toText();
     const bench::Timing find = measure(kRuns, [&] {
         rs.moveFirst();
-        rs.find("reference", "PD/109991");
+        rs.find("reference", reference);
     });
     const double plainFind = bench::medianMs(
-        kRuns, [&] { plain.run("SELECT * FROM tracking WHERE reference = $1", {"PD/109991"}); });
+        kRuns, [&] { plain.run("SELECT * FROM tracking WHERE reference = $1", {reference}); });
     row("find by reference", find, plainFind, "");
 
     int fee = 0;

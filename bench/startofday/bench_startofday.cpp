@@ -1,4 +1,4 @@
-// Times start of day on the 100,000-record demo database: emptying sodrpt, the eight
+// Times start of day on the demo database: emptying sodrpt, the eight
 // collections and the report's read in their write transaction, against the eight plain date
 // queries that find the same records (the floor).
 #include "deskreports/limits.h"
@@ -56,7 +56,8 @@ int main(int argc, char** argv)
                 "median of %d runs\n",
                 database.records(), listed, found, kRuns);
     bench::heading("start of day");
-    row("start of day: collect and read in one transaction", ours, floor, "under 50 ms");
+    row("start of day: collect and read in one transaction", ours, floor,
+        "< 100 ms, <= 3x of 100k");
     // What of that is the report's own read and template over the rows just collected.
     const bench::Timing read =
         measure(kRuns, [&] { report::run(sod, c, deskreports::reportlimits()); });

@@ -1,10 +1,11 @@
-// Times the tracking window on a demo database of 100,000 records against the plain queries
-// each operation needs (the floor), and reports the memory the open window holds.
+// Times the tracking window on the demo database against the plain queries each operation
+// needs (the floor), and reports the client's memory with the window open.
 #include "client/frmtracking.h"
 #include "client/listfield.h"
 #include "client/trackingfields.h"
 
 #include "common/frmfind.h"
+#include "common/recordbar.h"
 
 #include "support/benchapp.h"
 #include "support/benchdesk.h"
@@ -13,9 +14,10 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
-#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,17 +28,34 @@ using bench::row;
 
 namespace {
 
-const std::string kRows = "SELECT * FROM tracking ORDER BY tracking_ID";
+constexpr std::string_view kGoal = "< 100 ms, <= 3x of 100k";
+const char* const kReferences = "SELECT reference FROM tracking ORDER BY tracking_ID";
 
-long residentKb()
+// Calls `shown` once a find window has been shown and the events its showing raised have run,
+// as when it stands filled and painted before the user.
+class FindShown : public QObject
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
+public:
+    explicit FindShown(std::function<void(common::frmfind&)> shown) : shown_(std::move(shown))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* find = qobject_cast<common::frmfind*>(watched);
+        if (event->type() == QEvent::Show && find != nullptr)
+            QTimer::singleShot(0, find, [this, find] {
+                QCoreApplication::processEvents();
+                shown_(*find);
+            });
+        return false;
+    }
+
+private:
+    std::function<void(common::frmfind&)> shown_;
+};
 
 // What opening the window reads: the key set, the account, the eleven lists and the first
 // record with its source's name.
@@ -106,37 +125,44 @@ int main(int argc, char** argv)
     std::printf("median of runs; the floor is the plain queries the operation needs\n");
     bench::heading("window");
 
-    const long before = residentKb();
-    std::unique_ptr<client::frmtracking> window;
+    const auto opening = [&] {
+        auto opened = std::make_unique<client::frmtracking>(program);
+        opened->show();
+        QCoreApplication::processEvents();
+        return opened;
+    };
+    // The first window is the client's own: later runs reuse what the earlier ones freed.
+    const double before = bench::residentMb();
+    std::unique_ptr<client::frmtracking> window = opening();
+    const double opened = bench::residentMb();
     const bench::Timing open = measure(5, [&] {
         window.reset();
-        window = std::make_unique<client::frmtracking>(program);
-        window->show();
-        QCoreApplication::processEvents();
+        window = opening();
     });
-    const long opened = residentKb();
     row("open: key set, lists, first record", open,
-        medianMs(5, [&] { openingQueries(plain, user); }), "within 3x");
+        medianMs(5, [&] { openingQueries(plain, user); }), kGoal);
 
     std::int64_t rowid = 1;
     MoveQueries moveQueries(plain);
     const double reads = medianMs(201, [&] { moveQueries.read(++rowid); });
     row("move to the next record, painted", measure(201, [&] { window->cmdbutton[6]->click(); }),
-        reads, "within 3x");
+        reads, kGoal);
     // What the window does beyond painting its changed fields.
     window->setUpdatesEnabled(false);
     row("move to the next record, unpainted", measure(201, [&] { window->cmdbutton[6]->click(); }),
         reads, "within 3x");
     window->setUpdatesEnabled(true);
 
-    const bench::Timing find = measure(5, [&] {
-        common::frmfind list(program);
-        list.recordsource(QStringLiteral("SELECT reference FROM tracking ORDER BY tracking_ID"));
-        list.show();
-        QCoreApplication::processEvents();
+    // From the click on Find to its list filled and shown; Cancel then closes it, untimed.
+    const bench::Timing find = bench::measureUntil(5, [&](const std::function<void()>& ended) {
+        const FindShown shown([&](common::frmfind& list) {
+            ended();
+            list.reject();
+        });
+        window->cmdbutton[common::recordbar::kFind]->click();
     });
-    row("Find's list of references", find,
-        medianMs(5, [&] { plain.run("SELECT reference FROM tracking ORDER BY tracking_ID"); }), "");
+    row("Find's list of references, from the click", find,
+        medianMs(5, [&] { plain.run(kReferences); }), kGoal);
 
     const bench::Timing save = measure(11, [&] {
         window->cmdbutton[0]->click();
@@ -147,11 +173,13 @@ int main(int argc, char** argv)
         window->txtsource->setText(QString::fromStdString(source));
         window->cmdbutton[1]->click();
     });
-    row("save a new record", save, medianMs(11, [&] { saveQueries(plain); }), "");
+    row("save a new record", save, medianMs(11, [&] { saveQueries(plain); }), kGoal);
 
-    std::printf("\nresident memory: %ld MB before the window, %ld MB with it open "
-                "(the window: %ld MB; goal under 150 MB)\n",
-                before / 1024, opened / 1024, (opened - before) / 1024);
+    bench::memoryRow("client's resident memory, tracking window open", opened,
+                     "< 150 MB at 1,000,000");
+    std::printf("\nresident memory: %.0f MB before the window, %.0f MB with it open "
+                "(the window: %.0f MB)\n",
+                before, opened, opened - before);
     std::printf("messages shown: %zu\n", desk.desktop.messages.shown().size());
     return desk.desktop.messages.shown().empty() ? 0 : 1;
 }

@@ -15,12 +15,12 @@ namespace vtr::bench {
 db::Engine benchEngine();
 std::string_view engineName(db::Engine engine);
 
-// The 100,000-record demo database every benchmark runs on, on the engine benchEngine() names.
-// On the file: the one scripts/bench made, named by VTR_BENCH_DEMO, or one made here when a
-// benchmark is run on its own. On the server: a copy of the database "demo" on the server
-// running in the folder VTR_BENCH_SERVER names, or else, run on its own, the file demo copied
-// into a server of its own. Each benchmark works on its own copy, so that what one writes
-// cannot slow or speed the next.
+// The demo database every benchmark runs on, on the engine benchEngine() names. On the file:
+// the one scripts/bench made or kept, of as many records as it was asked for, named by
+// VTR_BENCH_DEMO, or one of kRecords made here when a benchmark is run on its own. On the server: a
+// copy of the database "demo" on the server running in the folder VTR_BENCH_SERVER names, or else,
+// run on its own, the file demo copied into a server of its own. Each benchmark works on its own
+// copy, so that what one writes cannot slow or speed the next.
 class DemoDatabase
 {
 public:
