@@ -32,7 +32,7 @@ std::size_t lineCount(const std::string& text)
 
 std::size_t tableCount()
 {
-    return schema::tables().size() + schema::addedTables().size();
+    return schema::tables().size() + schema::addedTables().size() + 1; // and the row counts
 }
 
 // A new empty database on the test server: its URI, and its name for psql.
