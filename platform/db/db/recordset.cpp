@@ -204,9 +204,12 @@ struct Recordset::Shared
             counted = static_cast<int>(row[0].toInt());
             bound = row[1].toInt();
             first = withinBound(std::move(first));
-            seeking =
-                sort &&
-                rows("SELECT 1" + from(sort->term + " IS NULL") + " LIMIT 1", fromParams()).empty();
+            // Either engine sorts missing values together at one end: a set whose first and
+            // last rows have a value has no row without one.
+            const auto hasValue = [](const Run& run) {
+                return !run.sorts.empty() && !run.sorts.front().isNull();
+            };
+            seeking = sort && hasValue(first) && hasValue(readRun({}, {}, true, 1, 0));
         }
         keep(std::move(first));
     }
