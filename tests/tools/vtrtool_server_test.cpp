@@ -32,7 +32,7 @@ std::size_t lineCount(const std::string& text)
 
 std::size_t tableCount()
 {
-    return schema::tables().size() + schema::addedTables().size() + 1; // and the row counts
+    return schema::tables().size() + schema::addedTables().size();
 }
 
 // A new empty database on the test server: its URI, and its name for psql.
@@ -90,7 +90,8 @@ TEST(VtrtoolServer, CreateMakesTheSchemaAndDefaultsInAnEmptyDatabaseOnly)
 
     const test::CommandRun again = vtrtool(create);
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.output, "vtrtool: The database has " + std::to_string(tableCount()) +
+    // The row counts stand beside the tables that vtrtool checks and copies.
+    EXPECT_EQ(again.output, "vtrtool: The database has " + std::to_string(tableCount() + 1) +
                                 " tables already; the schema is made only in an empty database\n");
     EXPECT_EQ(database.psql("SELECT count(*) FROM sysinfo"), "1");
 }
