@@ -171,4 +171,28 @@ TEST_P(LargeSet, ARowDeletedElsewhereIsNeverShownAndEveryPositionAnswers)
     }
 }
 
+TEST_P(LargeSet, TypeAheadFindsTheFirstOfMoreRowsThanItReadsAtOnce)
+{
+    {
+        db::Transaction transaction(connection);
+        db::Statement insert = connection.prepare("INSERT INTO people (login) VALUES (?)");
+        for (int i = 0; i < 5000; ++i) {
+            insert.bindAll({"q" + std::to_string(100000 + (i * 7919) % 5000)});
+            insert.step();
+            insert.reset();
+        }
+        transaction.commit();
+    }
+    for (const std::string& order : {std::string("login"), std::string("login DESC")}) {
+        SCOPED_TRACE(order);
+        const bool descending = order.ends_with("DESC");
+        Recordset rs = Recordset::open(connection, {"people", {"login"}, "", order, {}});
+        ASSERT_TRUE(rs.findPrefix("Q1"));
+        EXPECT_EQ(rs.absolutePosition(), descending ? 1 : kRows + 1);
+        EXPECT_EQ(rs.field("login").toText(), descending ? "q104999" : "q100000");
+        ASSERT_TRUE(rs.findPrefix("p"));
+        EXPECT_EQ(rs.absolutePosition(), descending ? 5001 : 1);
+    }
+}
+
 VTR_ON_EACH_ENGINE(LargeSet);

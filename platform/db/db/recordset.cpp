@@ -308,12 +308,17 @@ struct Recordset::Shared
         return keep(std::move(run));
     }
 
-    // The rows after `value`, `key` in the set's order, or from them on when `including`.
+    // The rows after one of the set's rows in its order, bound as its sort value twice and its
+    // key; or from it on when `including`.
+    std::string afterRow(bool including = false) const
+    {
+        return sort->term + after() + "= ? AND (" + sort->term + after() + " ? OR rowid >" +
+               (including ? "= ?)" : " ?)");
+    }
+
     Run seekAfter(const Value& value, std::int64_t key, bool including = false)
     {
-        const std::string condition = sort->term + after() + "= ? AND (" + sort->term + after() +
-                                      " ? OR rowid >" + (including ? "= ?)" : " ?)");
-        return readRun(condition, {value, value, key}, false, kRunRows, 0);
+        return readRun(afterRow(including), {value, value, key}, false, kRunRows, 0);
     }
 
     std::int64_t keyAt(int position)
@@ -494,9 +499,35 @@ struct Recordset::Shared
                      fromParams({std::string(prefix), high, kCandidates + 1}));
             if (static_cast<int>(candidates.size()) <= kCandidates)
                 return earliestOf(candidates, prefix);
+            // Many rows begin so. The server's planner, knowing how many, reads the sort
+            // column's index in order to the first of them, or sorts them; the file's would
+            // sort them all, which takes longer than reading the set's rows in order up to it.
+            if (connection->engine() == Engine::Server)
+                return firstInOrderAmong(column + " >= ? AND " + column + " < ?",
+                                         {std::string(prefix), high}, prefix);
         }
         const std::optional<int> walked = walkTo(begins, read);
         return walked && *walked < counted ? walked : std::nullopt;
+    }
+
+    // The first row in the set's order that meets `condition` and whose first column begins
+    // with `prefix`, read a few at a time.
+    std::optional<int> firstInOrderAmong(const std::string& condition, const Params& values,
+                                         std::string_view prefix)
+    {
+        constexpr int kFew = 16;
+        Run run = readRun(condition, values, false, kFew, 0);
+        while (!run.keys.empty()) {
+            for (std::size_t i = 0; i < run.keys.size(); ++i)
+                if (beginsWithLetterCaseAside(run.listed[i].toText(), prefix))
+                    return positionOf(run.keys[i]);
+            const Value after = run.sorts.back();
+            const std::int64_t key = run.keys.back();
+            Params next = values;
+            next.insert(next.end(), {after, after, key});
+            run = readRun(condition + " AND " + afterRow(), next, false, kFew, 0);
+        }
+        return std::nullopt;
     }
 
     std::optional<int> earliestOf(const std::vector<Row>& candidates, std::string_view prefix)
