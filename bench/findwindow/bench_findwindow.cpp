@@ -8,7 +8,6 @@
 #include "support/plaindatabase.h"
 
 #include <QLineEdit>
-#include <QListView>
 
 #include <algorithm>
 #include <cstdint>

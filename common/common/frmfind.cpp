@@ -3,13 +3,13 @@
 #include "common/command.h"
 #include "common/findlist.h"
 #include "common/program.h"
+#include "common/rowlistview.h"
 #include "common/waitcursor.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,7 +17,7 @@ namespace vtr::common {
 
 frmfind::frmfind(Program& program, QWidget* parent)
     : QDialog(parent), lbltable(new QLabel(this)), txtfind(new QLineEdit(this)),
-      List1(new QListView(this)),
+      List1(new RowListView(this)),
       lblclick(new QLabel(QStringLiteral("Double Click to Select an Item"), this)),
       lblcount(new QLineEdit(this)), cmdcancel(new QPushButton(QStringLiteral("&Cancel"), this)),
       program_(program),
@@ -39,7 +39,6 @@ frmfind::frmfind(Program& program, QWidget* parent)
     List1->setModel(model_);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
-    List1->setUniformItemSizes(true); // keeps long lists fast
     lblcount->setReadOnly(true);
     lblcount->setFrame(false);
     // A read-out: Tab goes from the search box to the list and on to Cancel.
@@ -58,7 +57,7 @@ frmfind::frmfind(Program& program, QWidget* parent)
     txtfind->installEventFilter(this);
     List1->installEventFilter(this);
     connect(txtfind, &QLineEdit::textChanged, this, &frmfind::selectstring);
-    connect(List1, &QListView::doubleClicked, this, &frmfind::choose);
+    connect(List1, &QAbstractItemView::doubleClicked, this, &frmfind::choose);
     connect(cmdcancel, &QPushButton::clicked, this, &frmfind::reject);
 }
 

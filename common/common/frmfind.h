@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/rowlistview.h"
 #include "db/value.h"
 
 #include <QDialog>
@@ -10,7 +11,6 @@
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QModelIndex;
 class QPushButton;
 
@@ -38,7 +38,7 @@ public:
 
     QLabel* lbltable;
     QLineEdit* txtfind;
-    QListView* List1;
+    RowListView* List1;
     QLabel* lblclick;
     QLineEdit* lblcount;
     QPushButton* cmdcancel;

@@ -9,7 +9,6 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QLabel>
-#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
