@@ -3,7 +3,6 @@
 #include "common/command.h"
 #include "common/findlist.h"
 #include "common/program.h"
-#include "common/rowlistview.h"
 #include "common/waitcursor.h"
 
 #include <QCoreApplication>
@@ -60,8 +59,6 @@ frmfind::frmfind(Program& program, QWidget* parent)
     connect(List1, &QAbstractItemView::doubleClicked, this, &frmfind::choose);
     connect(cmdcancel, &QPushButton::clicked, this, &frmfind::reject);
 }
-
-frmfind::~frmfind() = default;
 
 void frmfind::recordsource(const QString& sql, const db::Params& params)
 {

@@ -6,7 +6,6 @@
 #include <QDialog>
 
 #include <exception>
-#include <memory>
 
 class QKeyEvent;
 class QLabel;
@@ -28,7 +27,6 @@ class frmfind : public QDialog
 
 public:
     explicit frmfind(Program& program, QWidget* parent = nullptr);
-    ~frmfind() override;
 
     // Opens the query on the program's connection; the list shows its first column. A
     // single-table query of one column is read as the list scrolls, any other at once.

@@ -76,6 +76,12 @@ std::optional<SortColumn> sortColumnOf(std::string_view order)
 constexpr std::string_view kAfterEveryText = "\xF4\x8F\xBF\xBF";
 constexpr std::int64_t kNoRow = std::numeric_limits<std::int64_t>::min();
 
+// What type-ahead finds: a value that begins with the text typed.
+bool beginsWith(const Value& value, std::string_view prefix)
+{
+    return !value.isNull() && beginsWithLetterCaseAside(value.toText(), prefix);
+}
+
 } // namespace
 
 // The key set is read lazily, a run of rows at a time where the position goes, and counted
@@ -336,10 +342,10 @@ struct Recordset::Shared
     Value listedAt(int position)
     {
         if (position >= counted) {
-            const std::vector<Row> found =
-                rows("SELECT " + quoteName(columns.front()) + " FROM " + table + " WHERE rowid = ?",
-                     {keyAt(position)});
-            return found.empty() ? Value() : found.front().front();
+            Statement& statement = *fetchStatement;
+            const ResetAfterUse reset(statement);
+            statement.bind(1, keyAt(position));
+            return statement.step() ? statement.column(0) : Value();
         }
         keyAt(position);
         const Run* run = runHolding(position);
@@ -473,9 +479,7 @@ struct Recordset::Shared
     // The first row in the set's order whose first column begins with `prefix`.
     std::optional<int> firstBeginningWith(std::string_view prefix)
     {
-        const auto begins = [&](std::int64_t, const Value& v) {
-            return !v.isNull() && beginsWithLetterCaseAside(v.toText(), prefix);
-        };
+        const auto begins = [&](std::int64_t, const Value& v) { return beginsWith(v, prefix); };
         // The rows read from the first on answer the prefixes that most rows share.
         int read = 0;
         for (const Run* run = runHolding(0); run != nullptr && run->start <= read;
@@ -491,20 +495,21 @@ struct Recordset::Shared
         if (seeking && read < counted) {
             // The column's index finds the rows; the earliest of them in the set's order wins.
             const std::string column = quoteName(columns.front());
-            std::string high(prefix);
-            high += kAfterEveryText;
+            const std::string range = column + " >= ? AND " + column + " < ?";
+            const Params bounds{std::string(prefix),
+                                std::string(prefix) + std::string(kAfterEveryText)};
+            Params limited = bounds;
+            limited.emplace_back(kCandidates + 1);
             const std::vector<Row> candidates =
-                rows("SELECT rowid, " + sort->term + ", " + column +
-                         from(column + " >= ? AND " + column + " < ?") + " LIMIT ?",
-                     fromParams({std::string(prefix), high, kCandidates + 1}));
+                rows("SELECT rowid, " + sort->term + ", " + column + from(range) + " LIMIT ?",
+                     fromParams(limited));
             if (static_cast<int>(candidates.size()) <= kCandidates)
                 return earliestOf(candidates, prefix);
             // Many rows begin so. The server's planner, knowing how many, reads the sort
             // column's index in order to the first of them, or sorts them; the file's would
             // sort them all, which takes longer than reading the set's rows in order up to it.
             if (connection->engine() == Engine::Server)
-                return firstInOrderAmong(column + " >= ? AND " + column + " < ?",
-                                         {std::string(prefix), high}, prefix);
+                return firstInOrderAmong(range, bounds, prefix);
         }
         const std::optional<int> walked = walkTo(begins, read);
         return walked && *walked < counted ? walked : std::nullopt;
@@ -519,7 +524,7 @@ struct Recordset::Shared
         Run run = readRun(condition, values, false, kFew, 0);
         while (!run.keys.empty()) {
             for (std::size_t i = 0; i < run.keys.size(); ++i)
-                if (beginsWithLetterCaseAside(run.listed[i].toText(), prefix))
+                if (beginsWith(run.listed[i], prefix))
                     return positionOf(run.keys[i]);
             const Value after = run.sorts.back();
             const std::int64_t key = run.keys.back();
@@ -534,14 +539,11 @@ struct Recordset::Shared
     {
         const Row* best = nullptr;
         for (const Row& row : candidates) {
-            if (!beginsWithLetterCaseAside(row[2].toText(), prefix))
+            if (!beginsWith(row[2], prefix))
                 continue;
             if (!row[1].isInteger())
-                return walkTo(
-                    [&](std::int64_t, const Value& v) {
-                        return !v.isNull() && beginsWithLetterCaseAside(v.toText(), prefix);
-                    },
-                    0);
+                return walkTo([&](std::int64_t, const Value& v) { return beginsWith(v, prefix); },
+                              0);
             if (best == nullptr || precedes(row[1], row[0].toInt(), (*best)[1], (*best)[0].toInt()))
                 best = &row;
         }
