@@ -1,6 +1,7 @@
 #include "schema/rowcounts.h"
 
 #include "db/recordset.h"
+#include "schema/tables.h"
 
 #include <optional>
 #include <string>
@@ -12,76 +13,129 @@ namespace {
 // The one table a desk keeps adding to for as long as it works.
 constexpr std::string_view kCounted = "tracking";
 
-void keepOnFile(db::Connection& c, const std::string& table, const std::string& counts)
+// The counted table, its key, and the expressions and names made from them.
+struct Counted
 {
-    c.executeScript("CREATE TABLE IF NOT EXISTS " + counts +
-                    " (tablename TEXT PRIMARY KEY, n INTEGER NOT NULL)");
-    struct Change
+    std::string table = std::string(kCounted);
+    std::string key = db::quoteName(schema::table(kCounted).key);
+    std::string counts = db::quoteName(db::kRowCountsTable);
+
+    std::string blockOf(const std::string& row) const
     {
-        const char* name;
-        const char* event;
-        const char* step;
+        return "(" + row + key + " >> " + std::to_string(db::kRowCountBlockBits) + ")";
+    }
+    std::string trigger(std::string_view change) const
+    {
+        return db::quoteName(table + "_counted_" + std::string(change));
+    }
+    std::string literals() const
+    {
+        return "'" + table + "', '" + std::string(schema::table(kCounted).key) + "'";
+    }
+};
+
+// One row-level trigger a change; a block's row is made by the first record in it. No
+// conflict clause: a statement's own would override it inside the trigger.
+void keepOnFile(db::Connection& c, const Counted& t)
+{
+    c.executeScript("CREATE TABLE " + t.counts +
+                    " (tablename TEXT NOT NULL, keycolumn TEXT NOT NULL, block INTEGER NOT NULL, "
+                    "n INTEGER NOT NULL, PRIMARY KEY (tablename, block))");
+    const auto add = [&](const std::string& row, const char* step) {
+        return "INSERT INTO " + t.counts + " SELECT " + t.literals() + ", " + t.blockOf(row) +
+               ", 0 WHERE NOT EXISTS (SELECT 1 FROM " + t.counts + " WHERE tablename = '" +
+               t.table + "' AND block = " + t.blockOf(row) + "); UPDATE " + t.counts +
+               " SET n = n " + step + " WHERE tablename = '" + t.table +
+               "' AND block = " + t.blockOf(row) + ";";
     };
-    for (const Change& change :
-         {Change{"insert", "INSERT", "+ 1"}, Change{"delete", "DELETE", "- 1"}})
-        c.executeScript("CREATE TRIGGER IF NOT EXISTS " +
-                        db::quoteName(table + "_counted_" + change.name) + " AFTER " +
-                        change.event + " ON " + db::quoteName(table) + " BEGIN UPDATE " + counts +
-                        " SET n = n " + change.step + " WHERE tablename = '" + table + "'; END");
+    const std::string on = " ON " + db::quoteName(t.table);
+    c.executeScript("CREATE TRIGGER " + t.trigger("insert") + " AFTER INSERT" + on + " BEGIN " +
+                    add("new.", "+ 1") + " END");
+    c.executeScript("CREATE TRIGGER " + t.trigger("delete") + " AFTER DELETE" + on + " BEGIN " +
+                    add("old.", "- 1") + " END");
+    c.executeScript("CREATE TRIGGER " + t.trigger("renumber") + " AFTER UPDATE OF " + t.key + on +
+                    " WHEN " + t.blockOf("old.") + " <> " + t.blockOf("new.") + " BEGIN " +
+                    add("new.", "+ 1") + add("old.", "- 1") + " END");
 }
 
-// One update per statement, however many rows it adds or removes; the row it updates stays
+// One statement a change, however many rows it adds or removes; the block rows it updates stay
 // locked to the commit, as the record-number counter that every new record takes already is.
-void keepOnServer(db::Connection& c, const std::string& table, const std::string& counts)
+// Blocks are updated in their order, so that two stations never wait for each other's.
+void keepOnServer(db::Connection& c, const Counted& t)
 {
-    c.executeScript("CREATE TABLE IF NOT EXISTS " + counts +
-                    " (tablename text PRIMARY KEY, n bigint NOT NULL, "
-                    "rowid bigint GENERATED ALWAYS AS IDENTITY)");
-    c.executeScript("CREATE OR REPLACE FUNCTION vtr_count_rows() RETURNS trigger LANGUAGE plpgsql "
-                    "AS $$ BEGIN IF TG_OP = 'INSERT' THEN UPDATE " +
-                    counts +
-                    " SET n = n + (SELECT count(*) FROM counted_rows) WHERE tablename = "
-                    "TG_TABLE_NAME; ELSIF TG_OP = 'DELETE' THEN UPDATE " +
-                    counts +
-                    " SET n = n - (SELECT count(*) FROM counted_rows) WHERE tablename = "
-                    "TG_TABLE_NAME; ELSE UPDATE " +
-                    counts +
-                    " SET n = 0 WHERE tablename = TG_TABLE_NAME; END IF; RETURN NULL; END $$");
-    const std::string quoted = db::quoteName(table);
-    c.executeScript("CREATE OR REPLACE TRIGGER " + db::quoteName(table + "_counted_insert") +
-                    " AFTER INSERT ON " + quoted +
-                    " REFERENCING NEW TABLE AS counted_rows FOR EACH STATEMENT EXECUTE FUNCTION "
-                    "vtr_count_rows()");
-    c.executeScript("CREATE OR REPLACE TRIGGER " + db::quoteName(table + "_counted_delete") +
-                    " AFTER DELETE ON " + quoted +
-                    " REFERENCING OLD TABLE AS counted_rows FOR EACH STATEMENT EXECUTE FUNCTION "
-                    "vtr_count_rows()");
-    c.executeScript("CREATE OR REPLACE TRIGGER " + db::quoteName(table + "_counted_truncate") +
-                    " AFTER TRUNCATE ON " + quoted +
-                    " FOR EACH STATEMENT EXECUTE FUNCTION vtr_count_rows()");
+    c.executeScript("CREATE TABLE " + t.counts +
+                    " (tablename text NOT NULL, keycolumn text NOT NULL, block bigint NOT NULL, "
+                    "n bigint NOT NULL, rowid bigint GENERATED ALWAYS AS IDENTITY, "
+                    "PRIMARY KEY (tablename, block))");
+    const auto apply = [&](const std::string& steps) {
+        return "INSERT INTO " + t.counts + " (tablename, keycolumn, block, n) SELECT " +
+               t.literals() + ", block, sum(step) FROM (" + steps +
+               ") AS steps GROUP BY block HAVING sum(step) <> 0 ORDER BY block ON CONFLICT "
+               "(tablename, block) DO UPDATE SET n = " +
+               t.counts + ".n + excluded.n;";
+    };
+    const std::string added = "SELECT " + t.blockOf("") + " AS block, 1 AS step FROM added";
+    const std::string removed = "SELECT " + t.blockOf("") + " AS block, -1 AS step FROM removed";
+    const std::string function = db::quoteName("vtr_count_" + t.table);
+    c.executeScript("CREATE FUNCTION " + function +
+                    "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF TG_OP = 'INSERT' THEN " +
+                    apply(added) + " ELSIF TG_OP = 'DELETE' THEN " + apply(removed) +
+                    " ELSIF TG_OP = 'UPDATE' THEN " + apply(added + " UNION ALL " + removed) +
+                    " ELSE DELETE FROM " + t.counts + " WHERE tablename = '" + t.table +
+                    "'; END IF; RETURN NULL; END $$");
+    const std::string on = " ON " + db::quoteName(t.table);
+    const std::string run = " FOR EACH STATEMENT EXECUTE FUNCTION " + function + "()";
+    c.executeScript("CREATE TRIGGER " + t.trigger("insert") + " AFTER INSERT" + on +
+                    " REFERENCING NEW TABLE AS added" + run);
+    c.executeScript("CREATE TRIGGER " + t.trigger("delete") + " AFTER DELETE" + on +
+                    " REFERENCING OLD TABLE AS removed" + run);
+    c.executeScript("CREATE TRIGGER " + t.trigger("renumber") + " AFTER UPDATE" + on +
+                    " REFERENCING OLD TABLE AS removed NEW TABLE AS added" + run);
+    c.executeScript("CREATE TRIGGER " + t.trigger("truncate") + " AFTER TRUNCATE" + on + run);
     // No station adds or removes a record between the count and the triggers.
-    c.executeScript("LOCK TABLE " + quoted + " IN SHARE MODE");
+    c.executeScript("LOCK TABLE " + db::quoteName(t.table) + " IN SHARE MODE");
+}
+
+// What an earlier database kept, one number a table, goes with its triggers.
+void dropEarlierCounts(db::Connection& c, const Counted& t)
+{
+    if (c.engine() == db::Engine::Server) {
+        c.executeScript("DROP FUNCTION IF EXISTS vtr_count_rows() CASCADE");
+        c.executeScript("DROP FUNCTION IF EXISTS " + db::quoteName("vtr_count_" + t.table) +
+                        "() CASCADE");
+    } else {
+        for (const char* change : {"insert", "delete", "renumber"})
+            c.executeScript("DROP TRIGGER IF EXISTS " + t.trigger(change));
+    }
+    c.executeScript("DROP TABLE IF EXISTS " + t.counts);
 }
 
 } // namespace
 
 void keepRowCounts(db::Connection& c)
 {
-    const std::string table(kCounted);
-    const std::string counts = db::quoteName(db::kRowCountsTable);
+    const Counted t;
     std::optional<db::Transaction> transaction;
     if (!c.inTransaction())
         transaction.emplace(c);
+    dropEarlierCounts(c, t);
     if (c.engine() == db::Engine::Server)
-        keepOnServer(c, table, counts);
+        keepOnServer(c, t);
     else
-        keepOnFile(c, table, counts);
-    c.execute("DELETE FROM " + counts + " WHERE tablename = ?", {table});
-    c.execute("INSERT INTO " + counts + " (tablename, n) SELECT ?, count(*) FROM " +
-                  db::quoteName(table),
-              {table});
+        keepOnFile(c, t);
+    c.execute("INSERT INTO " + t.counts + " (tablename, keycolumn, block, n) SELECT " +
+              t.literals() + ", " + t.blockOf("") + ", count(*) FROM " + db::quoteName(t.table) +
+              " GROUP BY " + t.blockOf(""));
     if (transaction)
         transaction->commit();
+}
+
+bool keepsRowCounts(const db::Connection& c)
+{
+    for (const std::string& column : c.tableColumns(std::string(db::kRowCountsTable)))
+        if (column == "block")
+            return true;
+    return false;
 }
 
 } // namespace vtr::schema

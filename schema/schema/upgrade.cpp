@@ -45,8 +45,8 @@ std::optional<std::filesystem::path> upgradeDatabase(db::Connection& c, const st
     // copy is exactly the file the upgrade starts from.
     db::Transaction transaction(c, db::Transaction::Kind::Immediate);
     if (c.schemaVersion() >= db::Connection::kSchemaVersion) {
-        // What a database made before the row counts lacks is added beside its tables.
-        if (c.tableColumns(std::string(db::kRowCountsTable)).empty()) {
+        // What a database made before the row counts by blocks lacks is added beside its tables.
+        if (!keepsRowCounts(c)) {
             keepRowCounts(c);
             transaction.commit();
         }

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace vtr;
 
 namespace {
@@ -29,7 +33,8 @@ protected:
 
     static std::int64_t kept(db::Connection& c)
     {
-        return c.scalar("SELECT n FROM rowcounts WHERE tablename = 'tracking'").toInt();
+        return c.scalar("SELECT CAST(sum(n) AS bigint) FROM rowcounts WHERE tablename = 'tracking'")
+            .toInt();
     }
 
     static std::int64_t counted(db::Connection& c)
@@ -64,6 +69,13 @@ TEST_P(RowCounts, FollowEveryWayRecordsComeAndGo)
     EXPECT_EQ(kept(connection), 251);
     connection.execute("DELETE FROM tracking WHERE tracking_id BETWEEN 100 AND 149");
     EXPECT_EQ(kept(connection), counted(connection));
+    // Renumbered into another block, and into the same one.
+    connection.execute(
+        "UPDATE tracking SET tracking_id = tracking_id + 5000 WHERE tracking_id < 20");
+    connection.execute(
+        "UPDATE tracking SET tracking_id = tracking_id + 1 WHERE tracking_id = 1000");
+    EXPECT_EQ(connection.scalar("SELECT n FROM rowcounts WHERE block = 5000 >> 10").toInt(), 19);
+    EXPECT_EQ(kept(connection), counted(connection));
     connection.execute("DELETE FROM tracking");
     EXPECT_EQ(kept(connection), 0);
     if (GetParam() == db::Engine::Server) {
@@ -96,23 +108,104 @@ TEST_P(RowCounts, ARecordSetOfEveryRecordTakesTheKeptNumber)
 
 TEST_P(RowCounts, ACopyAndAnUpgradeKeepThemFromTheirFirstRecord)
 {
-    addRecords(connection, 1, 40);
+    addRecords(connection, 1, 600); // more than a record set reads at once
     const auto copied = dir.path() / "copy.mdb";
     schema::copyToFile(connection, copied, test::kTestKey);
     db::Connection copy = db::Connection::open(copied, test::kTestKey);
-    EXPECT_EQ(kept(copy), 40);
-    addRecords(copy, 100, 2);
-    EXPECT_EQ(kept(copy), 42);
+    EXPECT_EQ(kept(copy), 600);
+    addRecords(copy, 1000, 2);
+    EXPECT_EQ(kept(copy), 602);
 
-    // A database made before the counts gets them from an upgrade.
+    // A database that kept one number a table gets blocks from an upgrade; before it, record
+    // sets take the one number.
     copy.executeScript(
         "DROP TRIGGER tracking_counted_insert; DROP TRIGGER tracking_counted_delete; "
-        "DROP TABLE rowcounts");
+        "DROP TRIGGER tracking_counted_renumber; DROP TABLE rowcounts; "
+        "CREATE TABLE rowcounts (tablename TEXT PRIMARY KEY, n INTEGER NOT NULL); "
+        "CREATE TRIGGER tracking_counted_insert AFTER INSERT ON tracking BEGIN UPDATE rowcounts "
+        "SET n = n + 1 WHERE tablename = 'tracking'; END; "
+        "INSERT INTO rowcounts VALUES ('tracking', 601)");
     db::Connection older = db::Connection::open(copied, test::kTestKey);
+    EXPECT_EQ(
+        db::Recordset::open(older, "SELECT * FROM tracking ORDER BY tracking_ID").recordCount(),
+        601);
     EXPECT_EQ(schema::upgradeDatabase(older, test::kTestKey), std::nullopt);
-    EXPECT_EQ(kept(older), 42);
-    addRecords(older, 200, 1);
-    EXPECT_EQ(kept(older), 43);
+    EXPECT_EQ(kept(older), 602);
+    addRecords(older, 2000, 1);
+    EXPECT_EQ(kept(older), 603);
+}
+
+// Records numbered with gaps over several blocks, some blocks sparse: every record placed by the
+// blocks stands where a full read in the set's order puts it, in either direction, with records
+// added since the set was counted (by another station and by the set) set aside.
+TEST_P(RowCounts, PlaceARecordAmongManyWhereAFullReadWould)
+{
+    addRecords(connection, 1, 4000);
+    connection.execute("DELETE FROM tracking WHERE tracking_id % 3 = 0 OR tracking_id BETWEEN 1100 "
+                       "AND 1990 OR tracking_id > 3500");
+    connection.execute("UPDATE tracking SET reference = 'R' || tracking_id");
+    db::Connection other = db::Connection::open(location, test::kTestKey);
+    for (const char* order : {"tracking_ID", "tracking_ID DESC"}) {
+        SCOPED_TRACE(order);
+        std::vector<std::int64_t> expected;
+        for (const db::Row& row :
+             connection.query(std::string("SELECT tracking_id FROM tracking ORDER BY ") + order))
+            expected.push_back(row[0].toInt());
+        const auto opened = [&] {
+            return db::Recordset::open(connection,
+                                       {"tracking", {"reference", "tracking_id"}, "", order, {}});
+        };
+        const std::vector<std::size_t> indexes{0, 700, 1300, expected.size() / 2,
+                                               expected.size() - 1};
+        // Each opened afresh, so that no record is placed for having been read before, and
+        // each counted before the records added below.
+        std::vector<db::Recordset> found, typed, jumped;
+        for (std::size_t i = 0; i < indexes.size(); ++i) {
+            found.push_back(opened());
+            typed.push_back(opened());
+            jumped.push_back(opened());
+        }
+        db::Recordset own = db::Recordset::open(connection, {"tracking", {}, "", order, {}});
+        ASSERT_EQ(own.recordCount(), static_cast<int>(expected.size()));
+        // Past the last record: in the first blocks going down.
+        addRecords(other, 5000, 2);
+        own.addNew();
+        own.setField("tracking_id", 9000);
+        for (const char* column : {"designer", "user", "publication", "status", "editor"})
+            own.setField(column, "x");
+        for (const char* column : {"noofimages", "source_id", "complete"})
+            own.setField(column, 1);
+        own.update();
+        for (std::size_t i = 0; i < indexes.size(); ++i) {
+            const std::int64_t id = expected[indexes[i]];
+            const int position = static_cast<int>(indexes[i]) + 1;
+            ASSERT_TRUE(found[i].find("tracking_id", id)) << id;
+            EXPECT_EQ(found[i].absolutePosition(), position) << id;
+            own.moveFirst();
+            ASSERT_TRUE(own.find("tracking_id", id)) << id;
+            EXPECT_EQ(own.absolutePosition(), position) << id;
+            jumped[i].setAbsolutePosition(position);
+            EXPECT_EQ(jumped[i].field("tracking_id").toInt(), id) << position;
+            const std::string prefix = std::to_string(id);
+            const auto first = std::find_if(expected.begin(), expected.end(), [&](auto e) {
+                return std::to_string(e).starts_with(prefix);
+            });
+            ASSERT_TRUE(typed[i].findPrefix("r" + prefix)) << id;
+            EXPECT_EQ(typed[i].absolutePosition(), first - expected.begin() + 1) << id;
+        }
+        EXPECT_EQ(own.recordCount(), static_cast<int>(expected.size()) + 1);
+        own.moveLast();
+        EXPECT_EQ(own.field("tracking_id").toInt(), 9000);
+        connection.execute("DELETE FROM tracking WHERE tracking_id >= 5000");
+    }
+    // The blocks are what places a record: one kept wrong moves every record after it.
+    connection.execute("UPDATE rowcounts SET n = n + 5 WHERE block = 0");
+    const std::int64_t before2000 =
+        connection.scalar("SELECT count(*) FROM tracking WHERE tracking_id < 2000").toInt();
+    db::Recordset rs = db::Recordset::open(
+        connection, {"tracking", {"reference", "tracking_id"}, "", "tracking_ID", {}});
+    ASSERT_TRUE(rs.find("tracking_id", 2000));
+    EXPECT_EQ(rs.absolutePosition(), before2000 + 1 + 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RowCounts,

@@ -71,6 +71,15 @@ std::optional<SortColumn> sortColumnOf(std::string_view order)
     return SortColumn{match[1].str(), lowered(match[2].str()) == "desc"};
 }
 
+// Whether a sort term is the column `name`, as written in either letter case, quoted or not.
+bool namesColumn(const SortColumn& sort, std::string_view name)
+{
+    std::string term = lowered(sort.term);
+    if (term.size() > 2 && term.front() == '"' && term.back() == '"')
+        term = term.substr(1, term.size() - 2);
+    return term == lowered(name);
+}
+
 // Above every character in every collation of either engine: a prefix followed by it bounds
 // the texts that begin with the prefix.
 constexpr std::string_view kAfterEveryText = "\xF4\x8F\xBF\xBF";
@@ -106,6 +115,8 @@ struct Recordset::Shared
     std::unordered_map<std::string, int> indexOfColumn;
     std::optional<SortColumn> sort;
     bool seeking = false; // the sort column holds no null in this set
+    // The set is the whole table in the order of the key the row counts keep by blocks.
+    bool blocked = false;
 
     int counted = 0;
     std::int64_t bound = std::numeric_limits<std::int64_t>::max();
@@ -200,15 +211,14 @@ struct Recordset::Shared
         added.clear();
         bound = std::numeric_limits<std::int64_t>::max();
         seeking = false;
+        blocked = false;
         Run first = readRun({}, {}, false, kRunRows + 1, 0);
         if (first.keys.size() <= static_cast<std::size_t>(kRunRows)) {
             counted = static_cast<int>(first.keys.size());
             bound =
                 first.keys.empty() ? 0 : *std::max_element(first.keys.begin(), first.keys.end());
         } else {
-            const Row row = countAndBound();
-            counted = static_cast<int>(row[0].toInt());
-            bound = row[1].toInt();
+            countWithBound();
             first = withinBound(std::move(first));
             // Either engine sorts missing values together at one end: a set whose first and
             // last rows have a value has no row without one.
@@ -216,6 +226,7 @@ struct Recordset::Shared
                 return !run.sorts.empty() && !run.sorts.front().isNull();
             };
             seeking = sort && hasValue(first) && hasValue(readRun({}, {}, true, 1, 0));
+            blocked = blocked && seeking;
         }
         keep(std::move(first));
     }
@@ -235,22 +246,37 @@ struct Recordset::Shared
     }
 
     // The set's size and its largest row id, from one statement: both of the same moment.
-    Row countAndBound()
+    // A whole table takes its size from the row counts where they are kept, and whether they
+    // are kept by blocks of its sort column.
+    void countWithBound()
     {
         const std::string where = filter.empty() ? "" : " WHERE " + filter;
         const std::string highest = "(SELECT max(rowid) FROM " + table + where + ")";
-        if (filter.empty() && !connection->tableColumns(std::string(kRowCountsTable)).empty()) {
-            const Row row = rows("SELECT (SELECT n FROM " + std::string(kRowCountsTable) +
-                                     " WHERE tablename = ?), " + highest,
-                                 {lowered(table)})
-                                .front();
-            if (!row[0].isNull())
-                return row;
+        const std::vector<std::string>& kept =
+            connection->tableColumns(std::string(kRowCountsTable));
+        if (filter.empty() && !kept.empty()) {
+            const bool byBlocks = std::find(kept.begin(), kept.end(), "block") != kept.end();
+            const std::string ofTable =
+                " FROM " + std::string(kRowCountsTable) + " WHERE tablename = ?";
+            const Row row =
+                rows(
+                    "SELECT (SELECT CAST(sum(n) AS bigint)" + ofTable + "), " + highest + ", " +
+                        (byBlocks ? "(SELECT min(keycolumn)" + ofTable + ")" : std::string("NULL")),
+                    byBlocks ? Params{lowered(table), lowered(table)} : Params{lowered(table)})
+                    .front();
+            if (!row[0].isNull()) {
+                counted = static_cast<int>(row[0].toInt());
+                bound = row[1].isNull() ? 0 : row[1].toInt();
+                blocked = sort && !row[2].isNull() && namesColumn(*sort, row[2].toText());
+                return;
+            }
         }
         Params twice = params;
         twice.insert(twice.end(), params.begin(), params.end());
-        return rows("SELECT (SELECT count(*) FROM " + table + where + "), " + highest, twice)
-            .front();
+        const Row row =
+            rows("SELECT (SELECT count(*) FROM " + table + where + "), " + highest, twice).front();
+        counted = static_cast<int>(row[0].toInt());
+        bound = row[1].isNull() ? 0 : row[1].toInt();
     }
 
     Run& keep(Run run)
@@ -305,7 +331,49 @@ struct Recordset::Shared
                     return keep(std::move(run));
             }
         }
+        if (blocked)
+            if (const std::optional<BlockStart> block = blockHolding(position))
+                return keepAt(position,
+                              readRun(sort->term + (sort->descending ? " < ?" : " >= ?"),
+                                      {block->edge}, false, kRunRows, position - block->position));
         return keepAt(position, readRun({}, {}, false, kRunRows, position));
+    }
+
+    // Where a block of the kept row counts begins in the set: its edge in the set's order (its
+    // first key going up, the key after its last going down) and the set's rows before it.
+    struct BlockStart
+    {
+        std::int64_t edge;
+        int position;
+    };
+
+    std::int64_t edgeOf(std::int64_t block) const
+    {
+        return (sort->descending ? block + 1 : block) * (std::int64_t{1} << kRowCountBlockBits);
+    }
+
+    // The block that holds the set's row at `position`. The kept counts include the rows added
+    // since the set was counted, which it does not hold: those few are counted and set aside.
+    std::optional<BlockStart> blockHolding(int position)
+    {
+        const std::string block =
+            "(" + sort->term + " >> " + std::to_string(kRowCountBlockBits) + ")";
+        std::map<std::int64_t, std::int64_t> later;
+        for (const Row& row : rows("SELECT " + block + ", count(*) FROM " + table +
+                                       " WHERE rowid > ? GROUP BY " + block,
+                                   {bound}))
+            later.emplace(row[0].toInt(), row[1].toInt());
+        int before = 0;
+        for (const Row& row :
+             rows("SELECT block, n FROM " + std::string(kRowCountsTable) +
+                      " WHERE tablename = ? ORDER BY block" + (sort->descending ? " DESC" : ""),
+                  {lowered(table)})) {
+            const std::int64_t held = row[1].toInt() - later[row[0].toInt()];
+            if (position < before + held)
+                return BlockStart{edgeOf(row[0].toInt()), before};
+            before += static_cast<int>(held);
+        }
+        return std::nullopt;
     }
 
     const Run& keepAt(int position, Run run)
@@ -399,6 +467,8 @@ struct Recordset::Shared
             Value value;
             std::int64_t key;
         };
+        if (blocked && value.isInteger())
+            return rankByBlocks(value, key);
         std::optional<Anchor> nearest;
         if (value.isInteger()) {
             if (counted > 0)
@@ -420,6 +490,32 @@ struct Recordset::Shared
         return earlier
                    ? nearest->position + 1 + countBetween(nearest->value, nearest->key, value, key)
                    : nearest->position - 1 - countBetween(value, key, nearest->value, nearest->key);
+    }
+
+    // The rows in the blocks before the row's, less those added since the set was counted, and
+    // the rows before it in its own block: a few small counts wherever the row is.
+    int rankByBlocks(const Value& value, std::int64_t key)
+    {
+        const std::int64_t block = value.toInt() >> kRowCountBlockBits;
+        const std::int64_t edge = edgeOf(block);
+        const char* earlier = sort->descending ? " >= ?" : " < ?";
+        const char* inBlock = sort->descending ? " < ?" : " >= ?";
+        Params values{lowered(table), block, bound, edge};
+        for (const Params& more : {Params{value, edge}, Params{value, key}}) {
+            const Params bounded = fromParams(more);
+            values.insert(values.end(), bounded.begin(), bounded.end());
+        }
+        return static_cast<int>(
+            rows("SELECT (SELECT CAST(coalesce(sum(n), 0) AS bigint) FROM " +
+                     std::string(kRowCountsTable) + " WHERE tablename = ? AND block" +
+                     (sort->descending ? " > ?" : " < ?") + ") - (SELECT count(*) FROM " + table +
+                     " WHERE rowid > ? AND " + sort->term + earlier + ") + (SELECT count(*)" +
+                     from(sort->term + before() + " ? AND " + sort->term + inBlock) +
+                     ") + (SELECT count(*)" + from(sort->term + " = ? AND rowid < ?") + ")",
+                 values)
+                .front()
+                .front()
+                .toInt());
     }
 
     // Whether one row comes before another in the set's order, by their sort values as numbers.
