@@ -333,9 +333,8 @@ struct Recordset::Shared
         }
         if (blocked)
             if (const std::optional<BlockStart> block = blockHolding(position))
-                return keepAt(position,
-                              readRun(sort->term + (sort->descending ? " < ?" : " >= ?"),
-                                      {block->edge}, false, kRunRows, position - block->position));
+                return keepAt(position, readRun(fromEdge(), {block->edge}, false, kRunRows,
+                                                position - block->position));
         return keepAt(position, readRun({}, {}, false, kRunRows, position));
     }
 
@@ -351,6 +350,11 @@ struct Recordset::Shared
     {
         return (sort->descending ? block + 1 : block) * (std::int64_t{1} << kRowCountBlockBits);
     }
+
+    // The rows of a block and those after it in the set's order, and those before it; bound as
+    // the block's edge.
+    std::string fromEdge() const { return sort->term + (sort->descending ? " < ?" : " >= ?"); }
+    std::string beforeEdge() const { return sort->term + (sort->descending ? " >= ?" : " < ?"); }
 
     // The block that holds the set's row at `position`. The kept counts include the rows added
     // since the set was counted, which it does not hold: those few are counted and set aside.
@@ -498,8 +502,6 @@ struct Recordset::Shared
     {
         const std::int64_t block = value.toInt() >> kRowCountBlockBits;
         const std::int64_t edge = edgeOf(block);
-        const char* earlier = sort->descending ? " >= ?" : " < ?";
-        const char* inBlock = sort->descending ? " < ?" : " >= ?";
         Params values{lowered(table), block, bound, edge};
         for (const Params& more : {Params{value, edge}, Params{value, key}}) {
             const Params bounded = fromParams(more);
@@ -509,9 +511,9 @@ struct Recordset::Shared
             rows("SELECT (SELECT CAST(coalesce(sum(n), 0) AS bigint) FROM " +
                      std::string(kRowCountsTable) + " WHERE tablename = ? AND block" +
                      (sort->descending ? " > ?" : " < ?") + ") - (SELECT count(*) FROM " + table +
-                     " WHERE rowid > ? AND " + sort->term + earlier + ") + (SELECT count(*)" +
-                     from(sort->term + before() + " ? AND " + sort->term + inBlock) +
-                     ") + (SELECT count(*)" + from(sort->term + " = ? AND rowid < ?") + ")",
+                     " WHERE rowid > ? AND " + beforeEdge() + ") + (SELECT count(*)" +
+                     from(sort->term + before() + " ? AND " + fromEdge()) + ") + (SELECT count(*)" +
+                     from(sort->term + " = ? AND rowid < ?") + ")",
                  values)
                 .front()
                 .front()
