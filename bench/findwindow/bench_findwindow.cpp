@@ -45,7 +45,8 @@ void typeAhead(common::frmfind& find, const std::string& where, const QString& t
         find.txtfind->insert(text.at(key));
         QCoreApplication::processEvents();
     });
-    std::printf("typed %s: \"%s\"\n", where.c_str(), text.toStdString().c_str());
+    std::printf("typed %s: \"%s\", the worst key ending \"%s\"\n", where.c_str(),
+                text.toStdString().c_str(), text.left(steps.worstStep + 1).toStdString().c_str());
     row("type-ahead " + where + ": median key", steps.median, kFrameMs, kGoal);
     row("type-ahead " + where + ": worst key", steps.worst, kFrameMs, kGoal);
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,32 @@ TEST_P(RowCounts, PlaceARecordAmongManyWhereAFullReadWould)
         connection, {"tracking", {"reference", "tracking_id"}, "", "tracking_ID", {}});
     ASSERT_TRUE(rs.find("tracking_id", 2000));
     EXPECT_EQ(rs.absolutePosition(), before2000 + 1 + 5);
+}
+
+// More rows begin with the text typed than type-ahead takes as candidates: the first of them in
+// the set's order is found whether it stands before or after the others that begin so, and
+// whether fewer or more rows stand before it than begin so.
+TEST_P(RowCounts, TypeAheadAmongManyFindsTheFirstInOrder)
+{
+    addRecords(connection, 1, 11000);
+    connection.execute("UPDATE tracking SET reference = CASE WHEN tracking_id <= 6000 THEN 'A' "
+                       "ELSE 'B' END || (20000 - tracking_id)");
+    for (const char* order : {"tracking_ID", "tracking_ID DESC"}) {
+        SCOPED_TRACE(order);
+        std::vector<std::string> expected;
+        for (const db::Row& row :
+             connection.query(std::string("SELECT reference FROM tracking ORDER BY ") + order))
+            expected.push_back(row[0].toText());
+        for (const char* prefix : {"a", "b", "b1"}) {
+            db::Recordset rs = db::Recordset::open(
+                connection, {"tracking", {"reference", "tracking_id"}, "", order, {}});
+            ASSERT_TRUE(rs.findPrefix(prefix)) << prefix;
+            const auto first = std::find_if(expected.begin(), expected.end(), [&](const auto& r) {
+                return r[0] == std::toupper(prefix[0]) && r.substr(1).starts_with(prefix + 1);
+            });
+            EXPECT_EQ(rs.absolutePosition(), first - expected.begin() + 1) << prefix;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RowCounts,

@@ -112,8 +112,10 @@ Steps measureSteps(int count, const std::function<void(int)>& step)
         step(next++);
         return Clock::now();
     });
+    const auto worst = std::max_element(made.times.begin(), made.times.end());
     return {{median(made.times), made.peakMb},
-            {*std::max_element(made.times.begin(), made.times.end()), made.peakMb}};
+            {*worst, made.peakMb},
+            static_cast<int>(worst - made.times.begin())};
 }
 
 void heading(std::string_view ours)

@@ -29,6 +29,7 @@ struct Steps
 {
     Timing median;
     Timing worst;
+    int worstStep = 0;
 };
 // Runs `step` with 0 to `count` - 1 in turn.
 Steps measureSteps(int count, const std::function<void(int)>& step);

@@ -351,10 +351,15 @@ struct Recordset::Shared
         return (sort->descending ? block + 1 : block) * (std::int64_t{1} << kRowCountBlockBits);
     }
 
-    // The rows of a block and those after it in the set's order, and those before it; bound as
-    // the block's edge.
+    // The rows of a block and those after it in the set's order; bound as the block's edge.
     std::string fromEdge() const { return sort->term + (sort->descending ? " < ?" : " >= ?"); }
-    std::string beforeEdge() const { return sort->term + (sort->descending ? " >= ?" : " < ?"); }
+    // The rows before a block, for the few past the set's count: through a unary plus, so that
+    // the engine narrows them by their row ids, never by the key's index, which would count
+    // every row before the block.
+    std::string beforeEdge() const
+    {
+        return "+" + sort->term + (sort->descending ? " >= ?" : " < ?");
+    }
 
     // The block that holds the set's row at `position`. The kept counts include the rows added
     // since the set was counted, which it does not hold: those few are counted and set aside.
@@ -591,23 +596,40 @@ struct Recordset::Shared
                 break;
         }
         if (seeking && read < counted) {
-            // The column's index finds the rows; the earliest of them in the set's order wins.
+            // The column's index finds the rows, read in its order: a server that expects many
+            // would otherwise scan the table up to the first of them. The earliest of them in
+            // the set's order wins.
             const std::string column = quoteName(columns.front());
-            const std::string range = column + " >= ? AND " + column + " < ?";
+            const auto rangeOf = [](const std::string& compared) {
+                return compared + " >= ? AND " + compared + " < ?";
+            };
+            const std::string range = rangeOf(column);
             const Params bounds{std::string(prefix),
                                 std::string(prefix) + std::string(kAfterEveryText)};
             Params limited = bounds;
             limited.emplace_back(kCandidates + 1);
             const std::vector<Row> candidates =
-                rows("SELECT rowid, " + sort->term + ", " + column + from(range) + " LIMIT ?",
+                rows("SELECT rowid, " + sort->term + ", " + column + from(range) + " ORDER BY " +
+                         column + " LIMIT ?",
                      fromParams(limited));
             if (static_cast<int>(candidates.size()) <= kCandidates)
                 return earliestOf(candidates, prefix);
-            // Many rows begin so. The server's planner, knowing how many, reads the sort
-            // column's index in order to the first of them, or sorts them; the file's would
-            // sort them all, which takes longer than reading the set's rows in order up to it.
-            if (connection->engine() == Engine::Server)
-                return firstInOrderAmong(range, bounds, prefix);
+            // Many rows begin so. Where rows are placed by the blocks, the earliest candidate
+            // bounds the answer: when fewer rows begin so than stand before it, they are sorted.
+            // The file only: the server's planner weighs the two itself.
+            if (blocked && connection->engine() == Engine::File)
+                if (const std::optional<int> earliest = earliestOf(candidates, prefix))
+                    if (countUpTo(range, bounds, *earliest) < *earliest)
+                        if (const std::optional<int> found =
+                                firstSortedAmong(range, bounds, prefix))
+                            return found;
+            // Else the rows up to it are read in order. The server's planner, knowing how
+            // many, reads the sort column's index in order to the first of them, or sorts them;
+            // the file's would sort them all, which takes longer than reading the set's rows in
+            // order up to it, as a column compared through a unary plus makes it do.
+            return firstInOrderAmong(connection->engine() == Engine::Server ? range
+                                                                            : rangeOf("+" + column),
+                                     bounds, prefix);
         }
         const std::optional<int> walked = walkTo(begins, read);
         return walked && *walked < counted ? walked : std::nullopt;
@@ -630,6 +652,36 @@ struct Recordset::Shared
             next.insert(next.end(), {after, after, key});
             run = readRun(condition + " AND " + afterRow(), next, false, kFew, 0);
         }
+        return std::nullopt;
+    }
+
+    // How many of the set's rows meet `condition`, counting no further than `limit`.
+    int countUpTo(const std::string& condition, const Params& values, int limit)
+    {
+        Params limited = values;
+        limited.emplace_back(limit);
+        return static_cast<int>(
+            rows("SELECT count(*) FROM (SELECT 1" + from(condition) + " LIMIT ?) AS counted",
+                 fromParams(limited))
+                .front()
+                .front()
+                .toInt());
+    }
+
+    // The first in the set's order of the rows that meet `condition`, when one of the first few
+    // so sorted begins with `prefix`. Sorted through a unary plus: the engine reads the rows that
+    // meet the condition, never the sort column's index in order.
+    std::optional<int> firstSortedAmong(const std::string& condition, const Params& values,
+                                        std::string_view prefix)
+    {
+        constexpr int kFew = 16;
+        Params limited = values;
+        limited.emplace_back(kFew);
+        for (const Row& row : rows("SELECT rowid, " + quoteName(columns.front()) + from(condition) +
+                                       " ORDER BY +" + orderBy(false) + " LIMIT ?",
+                                   fromParams(limited)))
+            if (beginsWith(row[1], prefix))
+                return positionOf(row[0].toInt());
         return std::nullopt;
     }
 
