@@ -1,5 +1,6 @@
 // Times the find window over every tracking reference against the plain query that reads them
-// (the floor), and each type-ahead step of a reference typed a key at a time against a frame.
+// (the floor), and each type-ahead step of a reference typed a key at a time, and of each first
+// digit after its letters, against a frame.
 #include "common/frmfind.h"
 
 #include "support/benchapp.h"
@@ -51,6 +52,28 @@ void typeAhead(common::frmfind& find, const std::string& where, const QString& t
     row("type-ahead " + where + ": worst key", steps.worst, kFrameMs, kGoal);
 }
 
+// Types each first digit after the letters of a reference, the box holding the letters before
+// each: the keys that jump farthest, to the first of many references that begin so.
+void typeEachFirstDigit(common::frmfind& find, const QString& letters)
+{
+    const auto typedLetters = [&] {
+        find.txtfind->setText(letters);
+        QCoreApplication::processEvents();
+    };
+    typedLetters();
+    const bench::Steps steps = bench::measureSteps(
+        9,
+        [&](int digit) {
+            find.txtfind->insert(QString::number(digit + 1));
+            QCoreApplication::processEvents();
+        },
+        typedLetters);
+    std::printf("typed \"%s\" and each digit 1-9, the worst \"%s%d\"\n",
+                letters.toStdString().c_str(), letters.toStdString().c_str(), steps.worstStep + 1);
+    row("type-ahead, first digit: median key", steps.median, kFrameMs, kGoal);
+    row("type-ahead, first digit: worst key", steps.worst, kFrameMs, kGoal);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -81,6 +104,8 @@ int main(int argc, char** argv)
     typeAhead(find, "near the end",
               referenceAt(program.dbconn, std::max<std::int64_t>(records - 10, 0)).toLower());
     typeAhead(find, "in the middle", referenceAt(program.dbconn, records / 2).toLower());
+    const QString reference = referenceAt(program.dbconn, 0).toLower();
+    typeEachFirstDigit(find, reference.left(reference.indexOf(u'/') + 1));
     std::printf("\n%s\n", find.lblcount->text().toStdString().c_str());
     return 0;
 }

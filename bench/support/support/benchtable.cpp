@@ -105,13 +105,17 @@ Timing measureUntil(int runs, const std::function<void(const std::function<void(
     return {median(made.times), made.peakMb};
 }
 
-Steps measureSteps(int count, const std::function<void(int)>& step)
+Steps measureSteps(int count, const std::function<void(int)>& step,
+                   const std::function<void()>& between)
 {
     int next = 0;
-    const Runs made = timeRuns(count, [&] {
-        step(next++);
-        return Clock::now();
-    });
+    const Runs made = timeRuns(
+        count,
+        [&] {
+            step(next++);
+            return Clock::now();
+        },
+        between);
     const auto worst = std::max_element(made.times.begin(), made.times.end());
     return {{median(made.times), made.peakMb},
             {*worst, made.peakMb},

@@ -31,8 +31,9 @@ struct Steps
     Timing worst;
     int worstStep = 0;
 };
-// Runs `step` with 0 to `count` - 1 in turn.
-Steps measureSteps(int count, const std::function<void(int)>& step);
+// Runs `step` with 0 to `count` - 1 in turn, and `between` untimed after each.
+Steps measureSteps(int count, const std::function<void(int)>& step,
+                   const std::function<void()>& between = {});
 
 // Prints the table's column headings, `ours` naming this system's column.
 void heading(std::string_view ours);
