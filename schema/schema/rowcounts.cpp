@@ -19,6 +19,7 @@ struct Counted
     std::string table = std::string(kCounted);
     std::string key = db::quoteName(schema::table(kCounted).key);
     std::string counts = db::quoteName(db::kRowCountsTable);
+    std::string blocks = db::quoteName(db::kRowBlocksTable);
 
     std::string blockOf(const std::string& row) const
     {
@@ -39,49 +40,63 @@ struct Counted
 void keepOnFile(db::Connection& c, const Counted& t)
 {
     c.executeScript("CREATE TABLE " + t.counts +
+                    " (tablename TEXT PRIMARY KEY, n INTEGER NOT NULL)");
+    c.executeScript("CREATE TABLE " + t.blocks +
                     " (tablename TEXT NOT NULL, keycolumn TEXT NOT NULL, block INTEGER NOT NULL, "
                     "n INTEGER NOT NULL, PRIMARY KEY (tablename, block))");
     const auto add = [&](const std::string& row, const char* step) {
-        return "INSERT INTO " + t.counts + " SELECT " + t.literals() + ", " + t.blockOf(row) +
-               ", 0 WHERE NOT EXISTS (SELECT 1 FROM " + t.counts + " WHERE tablename = '" +
-               t.table + "' AND block = " + t.blockOf(row) + "); UPDATE " + t.counts +
+        return "INSERT INTO " + t.blocks + " SELECT " + t.literals() + ", " + t.blockOf(row) +
+               ", 0 WHERE NOT EXISTS (SELECT 1 FROM " + t.blocks + " WHERE tablename = '" +
+               t.table + "' AND block = " + t.blockOf(row) + "); UPDATE " + t.blocks +
                " SET n = n " + step + " WHERE tablename = '" + t.table +
                "' AND block = " + t.blockOf(row) + ";";
     };
+    const auto count = [&](const char* step) {
+        return "UPDATE " + t.counts + " SET n = n " + step + " WHERE tablename = '" + t.table +
+               "'; ";
+    };
     const std::string on = " ON " + db::quoteName(t.table);
     c.executeScript("CREATE TRIGGER " + t.trigger("insert") + " AFTER INSERT" + on + " BEGIN " +
-                    add("new.", "+ 1") + " END");
+                    count("+ 1") + add("new.", "+ 1") + " END");
     c.executeScript("CREATE TRIGGER " + t.trigger("delete") + " AFTER DELETE" + on + " BEGIN " +
-                    add("old.", "- 1") + " END");
+                    count("- 1") + add("old.", "- 1") + " END");
     c.executeScript("CREATE TRIGGER " + t.trigger("renumber") + " AFTER UPDATE OF " + t.key + on +
                     " WHEN " + t.blockOf("old.") + " <> " + t.blockOf("new.") + " BEGIN " +
                     add("new.", "+ 1") + add("old.", "- 1") + " END");
 }
 
-// One statement a change, however many rows it adds or removes; the block rows it updates stay
-// locked to the commit, as the record-number counter that every new record takes already is.
-// Blocks are updated in their order, so that two stations never wait for each other's.
+// One statement a change, however many rows it adds or removes; the rows it updates stay locked
+// to the commit, as the record-number counter that every new record takes already is. The count
+// first, then the blocks in their order, so that two stations never wait for each other's.
 void keepOnServer(db::Connection& c, const Counted& t)
 {
     c.executeScript("CREATE TABLE " + t.counts +
+                    " (tablename text PRIMARY KEY, n bigint NOT NULL, "
+                    "rowid bigint GENERATED ALWAYS AS IDENTITY)");
+    c.executeScript("CREATE TABLE " + t.blocks +
                     " (tablename text NOT NULL, keycolumn text NOT NULL, block bigint NOT NULL, "
                     "n bigint NOT NULL, rowid bigint GENERATED ALWAYS AS IDENTITY, "
                     "PRIMARY KEY (tablename, block))");
+    const auto count = [&](const std::string& step) {
+        return "UPDATE " + t.counts + " SET n = " + step + " WHERE tablename = '" + t.table + "'; ";
+    };
     const auto apply = [&](const std::string& steps) {
-        return "INSERT INTO " + t.counts + " (tablename, keycolumn, block, n) SELECT " +
+        return "INSERT INTO " + t.blocks + " (tablename, keycolumn, block, n) SELECT " +
                t.literals() + ", block, sum(step) FROM (" + steps +
                ") AS steps GROUP BY block HAVING sum(step) <> 0 ORDER BY block ON CONFLICT "
                "(tablename, block) DO UPDATE SET n = " +
-               t.counts + ".n + excluded.n;";
+               t.blocks + ".n + excluded.n;";
     };
     const std::string added = "SELECT " + t.blockOf("") + " AS block, 1 AS step FROM added";
     const std::string removed = "SELECT " + t.blockOf("") + " AS block, -1 AS step FROM removed";
     const std::string function = db::quoteName("vtr_count_" + t.table);
     c.executeScript("CREATE FUNCTION " + function +
                     "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF TG_OP = 'INSERT' THEN " +
-                    apply(added) + " ELSIF TG_OP = 'DELETE' THEN " + apply(removed) +
-                    " ELSIF TG_OP = 'UPDATE' THEN " + apply(added + " UNION ALL " + removed) +
-                    " ELSE DELETE FROM " + t.counts + " WHERE tablename = '" + t.table +
+                    count("n + (SELECT count(*) FROM added)") + apply(added) +
+                    " ELSIF TG_OP = 'DELETE' THEN " + count("n - (SELECT count(*) FROM removed)") +
+                    apply(removed) + " ELSIF TG_OP = 'UPDATE' THEN " +
+                    apply(added + " UNION ALL " + removed) + " ELSE " + count("0") +
+                    "DELETE FROM " + t.blocks + " WHERE tablename = '" + t.table +
                     "'; END IF; RETURN NULL; END $$");
     const std::string on = " ON " + db::quoteName(t.table);
     const std::string run = " FOR EACH STATEMENT EXECUTE FUNCTION " + function + "()";
@@ -96,7 +111,7 @@ void keepOnServer(db::Connection& c, const Counted& t)
     c.executeScript("LOCK TABLE " + db::quoteName(t.table) + " IN SHARE MODE");
 }
 
-// What an earlier database kept, one number a table, goes with its triggers.
+// What an earlier database kept goes with its triggers, to be made afresh.
 void dropEarlierCounts(db::Connection& c, const Counted& t)
 {
     if (c.engine() == db::Engine::Server) {
@@ -108,6 +123,7 @@ void dropEarlierCounts(db::Connection& c, const Counted& t)
             c.executeScript("DROP TRIGGER IF EXISTS " + t.trigger(change));
     }
     c.executeScript("DROP TABLE IF EXISTS " + t.counts);
+    c.executeScript("DROP TABLE IF EXISTS " + t.blocks);
 }
 
 } // namespace
@@ -123,7 +139,10 @@ void keepRowCounts(db::Connection& c)
         keepOnServer(c, t);
     else
         keepOnFile(c, t);
-    c.execute("INSERT INTO " + t.counts + " (tablename, keycolumn, block, n) SELECT " +
+    c.execute("INSERT INTO " + t.counts + " (tablename, n) SELECT ?, count(*) FROM " +
+                  db::quoteName(t.table),
+              {t.table});
+    c.execute("INSERT INTO " + t.blocks + " (tablename, keycolumn, block, n) SELECT " +
               t.literals() + ", " + t.blockOf("") + ", count(*) FROM " + db::quoteName(t.table) +
               " GROUP BY " + t.blockOf(""));
     if (transaction)
@@ -132,10 +151,7 @@ void keepRowCounts(db::Connection& c)
 
 bool keepsRowCounts(const db::Connection& c)
 {
-    for (const std::string& column : c.tableColumns(std::string(db::kRowCountsTable)))
-        if (column == "block")
-            return true;
-    return false;
+    return !c.tableColumns(std::string(db::kRowBlocksTable)).empty();
 }
 
 } // namespace vtr::schema

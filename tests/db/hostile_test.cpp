@@ -112,7 +112,7 @@ std::set<std::string> exercise(const std::string& text, const std::vector<std::s
         for (std::size_t i = 0; i < decoys.size(); ++i)
             insertRow(connection, static_cast<int>(i) + 1, decoys[i]);
         counts["tracking"] += 1 + static_cast<std::int64_t>(decoys.size());
-        counts["rowcounts"] = 1; // the kept count of the first block of record numbers
+        counts["rowblocks"] = 1; // the kept count of the first block of record numbers
 
         // Bound parameters: stored and read back byte for byte, or refused whole.
         if (fitsReference) {

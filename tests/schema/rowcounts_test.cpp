@@ -34,8 +34,7 @@ protected:
 
     static std::int64_t kept(db::Connection& c)
     {
-        return c.scalar("SELECT CAST(sum(n) AS bigint) FROM rowcounts WHERE tablename = 'tracking'")
-            .toInt();
+        return c.scalar("SELECT n FROM rowcounts WHERE tablename = 'tracking'").toInt();
     }
 
     static std::int64_t counted(db::Connection& c)
@@ -75,10 +74,11 @@ TEST_P(RowCounts, FollowEveryWayRecordsComeAndGo)
         "UPDATE tracking SET tracking_id = tracking_id + 5000 WHERE tracking_id < 20");
     connection.execute(
         "UPDATE tracking SET tracking_id = tracking_id + 1 WHERE tracking_id = 1000");
-    EXPECT_EQ(connection.scalar("SELECT n FROM rowcounts WHERE block = 5000 >> 10").toInt(), 19);
+    EXPECT_EQ(connection.scalar("SELECT n FROM rowblocks WHERE block = 5000 >> 10").toInt(), 19);
     EXPECT_EQ(kept(connection), counted(connection));
     connection.execute("DELETE FROM tracking");
     EXPECT_EQ(kept(connection), 0);
+    EXPECT_EQ(connection.scalar("SELECT sum(n) FROM rowblocks").toInt(), 0);
     if (GetParam() == db::Engine::Server) {
         addRecords(connection, 1, 3);
         connection.executeScript("TRUNCATE tracking");
@@ -117,15 +117,14 @@ TEST_P(RowCounts, ACopyAndAnUpgradeKeepThemFromTheirFirstRecord)
     addRecords(copy, 1000, 2);
     EXPECT_EQ(kept(copy), 602);
 
-    // A database that kept one number a table gets blocks from an upgrade; before it, record
-    // sets take the one number.
+    // A database that kept only the number gets the blocks from an upgrade; before it, record
+    // sets take the number.
     copy.executeScript(
         "DROP TRIGGER tracking_counted_insert; DROP TRIGGER tracking_counted_delete; "
-        "DROP TRIGGER tracking_counted_renumber; DROP TABLE rowcounts; "
-        "CREATE TABLE rowcounts (tablename TEXT PRIMARY KEY, n INTEGER NOT NULL); "
+        "DROP TRIGGER tracking_counted_renumber; DROP TABLE rowblocks; "
         "CREATE TRIGGER tracking_counted_insert AFTER INSERT ON tracking BEGIN UPDATE rowcounts "
         "SET n = n + 1 WHERE tablename = 'tracking'; END; "
-        "INSERT INTO rowcounts VALUES ('tracking', 601)");
+        "UPDATE rowcounts SET n = 601");
     db::Connection older = db::Connection::open(copied, test::kTestKey);
     EXPECT_EQ(
         db::Recordset::open(older, "SELECT * FROM tracking ORDER BY tracking_ID").recordCount(),
@@ -200,7 +199,8 @@ TEST_P(RowCounts, PlaceARecordAmongManyWhereAFullReadWould)
         connection.execute("DELETE FROM tracking WHERE tracking_id >= 5000");
     }
     // The blocks are what places a record: one kept wrong moves every record after it.
-    connection.execute("UPDATE rowcounts SET n = n + 5 WHERE block = 0");
+    connection.execute("UPDATE rowblocks SET n = n + 5 WHERE block = 0");
+    connection.execute("UPDATE rowcounts SET n = n + 5");
     const std::int64_t before2000 =
         connection.scalar("SELECT count(*) FROM tracking WHERE tracking_id < 2000").toInt();
     db::Recordset rs = db::Recordset::open(

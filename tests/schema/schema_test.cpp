@@ -90,8 +90,9 @@ TEST_F(SchemaTest, TablesAreCreatedInOrderWithTheirColumnsAndKeys)
         {"history", 9, "history_id"},
     };
     // The row counts are kept beside the tables, by triggers, not in the column table.
-    const auto created = c.query("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
-                                 "NOT LIKE 'sqlite%' AND name <> 'rowcounts' ORDER BY rowid");
+    const auto created =
+        c.query("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
+                "NOT LIKE 'sqlite%' AND name NOT IN ('rowcounts', 'rowblocks') ORDER BY rowid");
     ASSERT_EQ(created.size(), std::size(expected));
     for (std::size_t i = 0; i < created.size(); ++i) {
         const Expected& e = expected[i];

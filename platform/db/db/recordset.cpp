@@ -247,22 +247,20 @@ struct Recordset::Shared
 
     // The set's size and its largest row id, from one statement: both of the same moment.
     // A whole table takes its size from the row counts where they are kept, and whether they
-    // are kept by blocks of its sort column.
+    // are kept by blocks of its sort column too.
     void countWithBound()
     {
         const std::string where = filter.empty() ? "" : " WHERE " + filter;
         const std::string highest = "(SELECT max(rowid) FROM " + table + where + ")";
-        const std::vector<std::string>& kept =
-            connection->tableColumns(std::string(kRowCountsTable));
-        if (filter.empty() && !kept.empty()) {
-            const bool byBlocks = std::find(kept.begin(), kept.end(), "block") != kept.end();
-            const std::string ofTable =
-                " FROM " + std::string(kRowCountsTable) + " WHERE tablename = ?";
+        if (filter.empty() && !connection->tableColumns(std::string(kRowCountsTable)).empty()) {
+            const bool byBlocks = !connection->tableColumns(std::string(kRowBlocksTable)).empty();
             const Row row =
-                rows(
-                    "SELECT (SELECT CAST(sum(n) AS bigint)" + ofTable + "), " + highest + ", " +
-                        (byBlocks ? "(SELECT min(keycolumn)" + ofTable + ")" : std::string("NULL")),
-                    byBlocks ? Params{lowered(table), lowered(table)} : Params{lowered(table)})
+                rows("SELECT (SELECT n FROM " + std::string(kRowCountsTable) +
+                         " WHERE tablename = ?), " + highest + ", " +
+                         (byBlocks ? "(SELECT min(keycolumn) FROM " + std::string(kRowBlocksTable) +
+                                         " WHERE tablename = ?)"
+                                   : std::string("NULL")),
+                     byBlocks ? Params{lowered(table), lowered(table)} : Params{lowered(table)})
                     .front();
             if (!row[0].isNull()) {
                 counted = static_cast<int>(row[0].toInt());
@@ -374,7 +372,7 @@ struct Recordset::Shared
             later.emplace(row[0].toInt(), row[1].toInt());
         int before = 0;
         for (const Row& row :
-             rows("SELECT block, n FROM " + std::string(kRowCountsTable) +
+             rows("SELECT block, n FROM " + std::string(kRowBlocksTable) +
                       " WHERE tablename = ? ORDER BY block" + (sort->descending ? " DESC" : ""),
                   {lowered(table)})) {
             const std::int64_t held = row[1].toInt() - later[row[0].toInt()];
@@ -514,7 +512,7 @@ struct Recordset::Shared
         }
         return static_cast<int>(
             rows("SELECT (SELECT CAST(coalesce(sum(n), 0) AS bigint) FROM " +
-                     std::string(kRowCountsTable) + " WHERE tablename = ? AND block" +
+                     std::string(kRowBlocksTable) + " WHERE tablename = ? AND block" +
                      (sort->descending ? " > ?" : " < ?") + ") - (SELECT count(*) FROM " + table +
                      " WHERE rowid > ? AND " + beforeEdge() + ") + (SELECT count(*)" +
                      from(sort->term + before() + " ? AND " + fromEdge()) + ") + (SELECT count(*)" +

@@ -10,11 +10,12 @@
 
 namespace vtr::db {
 
-// Where a schema keeps the number of a table's rows as they change, by blocks of an integer key
-// (tablename, keycolumn, block, n), a block being key >> kRowCountBlockBits: a record set of the
-// whole table takes its count there instead of counting its rows, and in the key's order places
-// a row by the blocks before it. An earlier schema kept one row a table (tablename, n).
+// Where a schema keeps the number of a table's rows as they change (tablename, n), and the
+// same by blocks of an integer key (tablename, keycolumn, block, n), a block being
+// key >> kRowCountBlockBits: a record set of the whole table takes its count there instead of
+// counting its rows, and in the key's order places a row by the blocks before it.
 inline constexpr std::string_view kRowCountsTable = "rowcounts";
+inline constexpr std::string_view kRowBlocksTable = "rowblocks";
 inline constexpr int kRowCountBlockBits = 10;
 
 // One field that a pending update writes with a value other than the row's as fetched.
