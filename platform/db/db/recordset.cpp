@@ -104,6 +104,8 @@ struct Recordset::Shared
     static constexpr std::size_t kKeptRuns = 64;
     // Type-ahead reads the candidates of a prefix when they are at most this many.
     static constexpr int kCandidates = 4096;
+    // Type-ahead reads the rows in order, or sorted, this many at a time.
+    static constexpr int kFewRows = 16;
 
     Connection* connection = nullptr;
     std::string table;
@@ -638,8 +640,7 @@ struct Recordset::Shared
     std::optional<int> firstInOrderAmong(const std::string& condition, const Params& values,
                                          std::string_view prefix)
     {
-        constexpr int kFew = 16;
-        Run run = readRun(condition, values, false, kFew, 0);
+        Run run = readRun(condition, values, false, kFewRows, 0);
         while (!run.keys.empty()) {
             for (std::size_t i = 0; i < run.keys.size(); ++i)
                 if (beginsWith(run.listed[i], prefix))
@@ -648,7 +649,7 @@ struct Recordset::Shared
             const std::int64_t key = run.keys.back();
             Params next = values;
             next.insert(next.end(), {after, after, key});
-            run = readRun(condition + " AND " + afterRow(), next, false, kFew, 0);
+            run = readRun(condition + " AND " + afterRow(), next, false, kFewRows, 0);
         }
         return std::nullopt;
     }
@@ -672,9 +673,8 @@ struct Recordset::Shared
     std::optional<int> firstSortedAmong(const std::string& condition, const Params& values,
                                         std::string_view prefix)
     {
-        constexpr int kFew = 16;
         Params limited = values;
-        limited.emplace_back(kFew);
+        limited.emplace_back(kFewRows);
         for (const Row& row : rows("SELECT rowid, " + quoteName(columns.front()) + from(condition) +
                                        " ORDER BY +" + orderBy(false) + " LIMIT ?",
                                    fromParams(limited)))
