@@ -90,8 +90,8 @@ TEST(VtrtoolServer, CreateMakesTheSchemaAndDefaultsInAnEmptyDatabaseOnly)
 
     const test::CommandRun again = vtrtool(create);
     EXPECT_EQ(again.status, 1);
-    // The row counts stand beside the tables that vtrtool checks and copies.
-    EXPECT_EQ(again.output, "vtrtool: The database has " + std::to_string(tableCount() + 1) +
+    // The row counts and their blocks stand beside the tables that vtrtool checks and copies.
+    EXPECT_EQ(again.output, "vtrtool: The database has " + std::to_string(tableCount() + 2) +
                                 " tables already; the schema is made only in an empty database\n");
     EXPECT_EQ(database.psql("SELECT count(*) FROM sysinfo"), "1");
 }
