@@ -1,5 +1,6 @@
-// The number of tracking records that the database keeps as records come and go, and the
-// record sets that take it instead of counting.
+// The number of tracking records that the database keeps as records come and go, in all and by
+// blocks of their numbers, and the record sets that take it instead of counting and place a
+// record among many by its blocks.
 
 #include "db/recordset.h"
 #include "schema/copy.h"
