@@ -265,18 +265,21 @@ struct Recordset::Shared
                      byBlocks ? Params{lowered(table), lowered(table)} : Params{lowered(table)})
                     .front();
             if (!row[0].isNull()) {
-                counted = static_cast<int>(row[0].toInt());
-                bound = row[1].isNull() ? 0 : row[1].toInt();
                 blocked = sort && !row[2].isNull() && namesColumn(*sort, row[2].toText());
+                takeCount(row);
                 return;
             }
         }
         Params twice = params;
         twice.insert(twice.end(), params.begin(), params.end());
-        const Row row =
-            rows("SELECT (SELECT count(*) FROM " + table + where + "), " + highest, twice).front();
-        counted = static_cast<int>(row[0].toInt());
-        bound = row[1].isNull() ? 0 : row[1].toInt();
+        takeCount(
+            rows("SELECT (SELECT count(*) FROM " + table + where + "), " + highest, twice).front());
+    }
+
+    void takeCount(const Row& countAndHighest)
+    {
+        counted = static_cast<int>(countAndHighest[0].toInt());
+        bound = countAndHighest[1].isNull() ? 0 : countAndHighest[1].toInt();
     }
 
     Run& keep(Run run)
@@ -614,19 +617,13 @@ struct Recordset::Shared
                      fromParams(limited));
             if (static_cast<int>(candidates.size()) <= kCandidates)
                 return earliestOf(candidates, prefix);
-            // Many rows begin so. Where rows are placed by the blocks, the earliest candidate
-            // bounds the answer: when fewer rows begin so than stand before it, they are sorted.
-            // The file only: the server's planner weighs the two itself.
-            if (blocked && connection->engine() == Engine::File)
-                if (const std::optional<int> earliest = earliestOf(candidates, prefix))
-                    if (countUpTo(range, bounds, *earliest) < *earliest)
-                        if (const std::optional<int> found =
-                                firstSortedAmong(range, bounds, prefix))
-                            return found;
-            // Else the rows up to it are read in order. The server's planner, knowing how
-            // many, reads the sort column's index in order to the first of them, or sorts them;
-            // the file's would sort them all, which takes longer than reading the set's rows in
-            // order up to it, as a column compared through a unary plus makes it do.
+            // Many rows begin so.
+            if (const std::optional<int> found = sortedWhenFewer(candidates, range, bounds, prefix))
+                return found;
+            // Else the rows up to the first are read in order. The server's planner, knowing
+            // how many, reads the sort column's index in order to the first of them, or sorts
+            // them; the file's would sort them all, which takes longer than reading the set's
+            // rows in order up to it, as a column compared through a unary plus makes it do.
             return firstInOrderAmong(connection->engine() == Engine::Server ? range
                                                                             : rangeOf("+" + column),
                                      bounds, prefix);
@@ -652,6 +649,21 @@ struct Recordset::Shared
             run = readRun(condition + " AND " + afterRow(), next, false, kFewRows, 0);
         }
         return std::nullopt;
+    }
+
+    // Where rows are placed by the blocks, the earliest of the candidates bounds the answer:
+    // when fewer rows meet `condition` than stand before it, they are sorted. The file only: the
+    // server's planner weighs the two itself.
+    std::optional<int> sortedWhenFewer(const std::vector<Row>& candidates,
+                                       const std::string& condition, const Params& values,
+                                       std::string_view prefix)
+    {
+        if (!blocked || connection->engine() != Engine::File)
+            return std::nullopt;
+        const std::optional<int> earliest = earliestOf(candidates, prefix);
+        if (!earliest || countUpTo(condition, values, *earliest) >= *earliest)
+            return std::nullopt;
+        return firstSortedAmong(condition, values, prefix);
     }
 
     // How many of the set's rows meet `condition`, counting no further than `limit`.
