@@ -12,6 +12,8 @@ namespace {
 
 // The one table a desk keeps adding to for as long as it works.
 constexpr std::string_view kCounted = "tracking";
+// The column whose start the desk types in the find window's list of records.
+constexpr std::string_view kTyped = "reference";
 
 // The counted table, its key, and the expressions and names made from them.
 struct Counted
@@ -20,6 +22,7 @@ struct Counted
     std::string key = db::quoteName(schema::table(kCounted).key);
     std::string counts = db::quoteName(db::kRowCountsTable);
     std::string blocks = db::quoteName(db::kRowBlocksTable);
+    std::string typedByBlock = db::quoteName(db::blockIndexName(kCounted, kTyped));
 
     std::string blockOf(const std::string& row) const
     {
@@ -124,6 +127,7 @@ void dropEarlierCounts(db::Connection& c, const Counted& t)
     }
     c.executeScript("DROP TABLE IF EXISTS " + t.counts);
     c.executeScript("DROP TABLE IF EXISTS " + t.blocks);
+    c.executeScript("DROP INDEX IF EXISTS " + t.typedByBlock);
 }
 
 } // namespace
@@ -145,13 +149,16 @@ void keepRowCounts(db::Connection& c)
     c.execute("INSERT INTO " + t.blocks + " (tablename, keycolumn, block, n) SELECT " +
               t.literals() + ", " + t.blockOf("") + ", count(*) FROM " + db::quoteName(t.table) +
               " GROUP BY " + t.blockOf(""));
+    c.executeScript("CREATE INDEX " + t.typedByBlock + " ON " + db::quoteName(t.table) + " (" +
+                    t.blockOf("") + ", " + db::quoteName(kTyped) + ")");
     if (transaction)
         transaction->commit();
 }
 
 bool keepsRowCounts(const db::Connection& c)
 {
-    return !c.tableColumns(std::string(db::kRowBlocksTable)).empty();
+    return !c.tableColumns(std::string(db::kRowBlocksTable)).empty() &&
+           c.hasIndex(db::blockIndexName(kCounted, kTyped));
 }
 
 } // namespace vtr::schema

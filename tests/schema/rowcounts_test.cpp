@@ -118,11 +118,18 @@ TEST_P(RowCounts, ACopyAndAnUpgradeKeepThemFromTheirFirstRecord)
     addRecords(copy, 1000, 2);
     EXPECT_EQ(kept(copy), 602);
 
-    // A database that kept only the number gets the blocks from an upgrade; before it, record
-    // sets take the number.
+    // A database that kept the blocks without their index gets it from an upgrade.
+    copy.executeScript("DROP INDEX tracking_block_reference");
+    EXPECT_FALSE(schema::keepsRowCounts(copy));
+    EXPECT_EQ(schema::upgradeDatabase(copy, test::kTestKey), std::nullopt);
+    EXPECT_TRUE(schema::keepsRowCounts(copy));
+
+    // A database that kept only the number gets the blocks and the index from an upgrade; before
+    // it, record sets take the number.
     copy.executeScript(
         "DROP TRIGGER tracking_counted_insert; DROP TRIGGER tracking_counted_delete; "
         "DROP TRIGGER tracking_counted_renumber; DROP TABLE rowblocks; "
+        "DROP INDEX tracking_block_reference; "
         "CREATE TRIGGER tracking_counted_insert AFTER INSERT ON tracking BEGIN UPDATE rowcounts "
         "SET n = n + 1 WHERE tablename = 'tracking'; END; "
         "UPDATE rowcounts SET n = 601");
@@ -131,6 +138,7 @@ TEST_P(RowCounts, ACopyAndAnUpgradeKeepThemFromTheirFirstRecord)
         db::Recordset::open(older, "SELECT * FROM tracking ORDER BY tracking_ID").recordCount(),
         601);
     EXPECT_EQ(schema::upgradeDatabase(older, test::kTestKey), std::nullopt);
+    EXPECT_TRUE(schema::keepsRowCounts(db::Connection::open(copied, test::kTestKey)));
     EXPECT_EQ(kept(older), 602);
     addRecords(older, 2000, 1);
     EXPECT_EQ(kept(older), 603);
@@ -212,26 +220,41 @@ TEST_P(RowCounts, PlaceARecordAmongManyWhereAFullReadWould)
 
 // More rows begin with the text typed than type-ahead takes as candidates: the first of them in
 // the set's order is found whether it stands before or after the others that begin so, and
-// whether fewer or more rows stand before it than begin so.
+// whether fewer or more rows stand before it than begin so; with the index by block, and as a
+// database without it is searched. Records another station adds after the count, in a block
+// before all the others, are not the set's.
 TEST_P(RowCounts, TypeAheadAmongManyFindsTheFirstInOrder)
 {
     addRecords(connection, 1, 11000);
     connection.execute("UPDATE tracking SET reference = CASE WHEN tracking_id <= 6000 THEN 'A' "
                        "ELSE 'B' END || (20000 - tracking_id)");
-    for (const char* order : {"tracking_ID", "tracking_ID DESC"}) {
-        SCOPED_TRACE(order);
-        std::vector<std::string> expected;
-        for (const db::Row& row :
-             connection.query(std::string("SELECT reference FROM tracking ORDER BY ") + order))
-            expected.push_back(row[0].toText());
-        for (const char* prefix : {"a", "b", "b1"}) {
-            db::Recordset rs = db::Recordset::open(
-                connection, {"tracking", {"reference", "tracking_id"}, "", order, {}});
-            ASSERT_TRUE(rs.findPrefix(prefix)) << prefix;
-            const auto first = std::find_if(expected.begin(), expected.end(), [&](const auto& r) {
-                return r[0] == std::toupper(prefix[0]) && r.substr(1).starts_with(prefix + 1);
-            });
-            EXPECT_EQ(rs.absolutePosition(), first - expected.begin() + 1) << prefix;
+    db::Connection other = db::Connection::open(location, test::kTestKey);
+    for (const bool indexed : {true, false}) {
+        if (!indexed)
+            connection.executeScript("DROP INDEX tracking_block_reference");
+        for (const char* order : {"tracking_ID", "tracking_ID DESC"}) {
+            SCOPED_TRACE(std::string(order) + (indexed ? ", by block" : ", without the index"));
+            std::vector<std::string> expected;
+            for (const db::Row& row :
+                 connection.query(std::string("SELECT reference FROM tracking ORDER BY ") + order))
+                expected.push_back(row[0].toText());
+            for (const char* prefix : {"a", "b", "b1"}) {
+                db::Recordset rs = db::Recordset::open(
+                    connection, {"tracking", {"reference", "tracking_id"}, "", order, {}});
+                addRecords(other, -2000, 1);
+                addRecords(other, 20000, 1);
+                other.execute("UPDATE tracking SET reference = ? WHERE tracking_id IN (-2000, "
+                              "20000)",
+                              {std::string(prefix)});
+                ASSERT_TRUE(rs.findPrefix(prefix)) << prefix;
+                const auto first =
+                    std::find_if(expected.begin(), expected.end(), [&](const auto& r) {
+                        return r[0] == std::toupper(prefix[0]) &&
+                               r.substr(1).starts_with(prefix + 1);
+                    });
+                EXPECT_EQ(rs.absolutePosition(), first - expected.begin() + 1) << prefix;
+                other.execute("DELETE FROM tracking WHERE tracking_id IN (-2000, 20000)");
+            }
         }
     }
 }

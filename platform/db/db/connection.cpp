@@ -350,6 +350,11 @@ bool Connection::inTransaction() const
     return engine_->inTransaction();
 }
 
+bool Connection::hasIndex(std::string_view index) const
+{
+    return engine_->hasIndex(index);
+}
+
 const std::vector<std::string>& Connection::tableColumns(const std::string& table) const
 {
     const auto found = tableColumns_.find(table);

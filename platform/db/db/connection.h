@@ -142,6 +142,8 @@ public:
     bool inTransaction() const;
     // The table's own columns in their defined order, read once per connection.
     const std::vector<std::string>& tableColumns(const std::string& table) const;
+    // Whether an index of that name exists now: an upgrade may add one while a program runs.
+    bool hasIndex(std::string_view index) const;
 
     // Calls `trace` with the text of every statement as it is prepared, and of every script
     // run, until cleared with an empty function.

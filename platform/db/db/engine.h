@@ -47,6 +47,7 @@ public:
     virtual int schemaMarker() = 0;
     virtual void setSchemaMarker(int marker) = 0;
     virtual bool hasTable(std::string_view table) = 0;
+    virtual bool hasIndex(std::string_view index) = 0;
     // The table's own columns in their defined order, without any row identity.
     virtual std::vector<std::string> tableColumns(std::string_view table) = 0;
     virtual void verifyPages(const std::string& key) = 0;

@@ -896,6 +896,14 @@ bool PgConnection::hasTable(std::string_view table)
                .toInt() != 0;
 }
 
+bool PgConnection::hasIndex(std::string_view index)
+{
+    return scalar("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND "
+                  "indexname = lower(?)",
+                  {std::string(index)})
+               .toInt() != 0;
+}
+
 std::vector<std::string> PgConnection::tableColumns(std::string_view table)
 {
     PgStatement statement(session_, "SELECT column_name FROM information_schema.columns WHERE "

@@ -30,6 +30,7 @@ public:
     int schemaMarker() override;
     void setSchemaMarker(int marker) override;
     bool hasTable(std::string_view table) override;
+    bool hasIndex(std::string_view index) override;
     std::vector<std::string> tableColumns(std::string_view table) override;
     void verifyPages(const std::string& key) override;
 

@@ -119,6 +119,8 @@ struct Recordset::Shared
     bool seeking = false; // the sort column holds no null in this set
     // The set is the whole table in the order of the key the row counts keep by blocks.
     bool blocked = false;
+    // And its first column is indexed by block.
+    bool blockIndexed = false;
 
     int counted = 0;
     std::int64_t bound = std::numeric_limits<std::int64_t>::max();
@@ -214,6 +216,7 @@ struct Recordset::Shared
         bound = std::numeric_limits<std::int64_t>::max();
         seeking = false;
         blocked = false;
+        blockIndexed = false;
         Run first = readRun({}, {}, false, kRunRows + 1, 0);
         if (first.keys.size() <= static_cast<std::size_t>(kRunRows)) {
             counted = static_cast<int>(first.keys.size());
@@ -229,6 +232,7 @@ struct Recordset::Shared
             };
             seeking = sort && hasValue(first) && hasValue(readRun({}, {}, true, 1, 0));
             blocked = blocked && seeking;
+            blockIndexed = blocked && connection->hasIndex(blockIndexName(table, columns.front()));
         }
         keep(std::move(first));
     }
@@ -364,22 +368,32 @@ struct Recordset::Shared
         return "+" + sort->term + (sort->descending ? " >= ?" : " < ?");
     }
 
+    // A row's block, as the kept counts and the index by block write it.
+    std::string blockOfRow() const
+    {
+        return "(" + sort->term + " >> " + std::to_string(kRowCountBlockBits) + ")";
+    }
+
+    // The set's blocks in its order.
+    std::string blocksInOrder() const
+    {
+        return std::string(" ORDER BY block") + (sort->descending ? " DESC" : "");
+    }
+
     // The block that holds the set's row at `position`. The kept counts include the rows added
     // since the set was counted, which it does not hold: those few are counted and set aside.
     std::optional<BlockStart> blockHolding(int position)
     {
-        const std::string block =
-            "(" + sort->term + " >> " + std::to_string(kRowCountBlockBits) + ")";
+        const std::string block = blockOfRow();
         std::map<std::int64_t, std::int64_t> later;
         for (const Row& row : rows("SELECT " + block + ", count(*) FROM " + table +
                                        " WHERE rowid > ? GROUP BY " + block,
                                    {bound}))
             later.emplace(row[0].toInt(), row[1].toInt());
         int before = 0;
-        for (const Row& row :
-             rows("SELECT block, n FROM " + std::string(kRowBlocksTable) +
-                      " WHERE tablename = ? ORDER BY block" + (sort->descending ? " DESC" : ""),
-                  {lowered(table)})) {
+        for (const Row& row : rows("SELECT block, n FROM " + std::string(kRowBlocksTable) +
+                                       " WHERE tablename = ?" + blocksInOrder(),
+                                   {lowered(table)})) {
             const std::int64_t held = row[1].toInt() - later[row[0].toInt()];
             if (position < before + held)
                 return BlockStart{edgeOf(row[0].toInt()), before};
@@ -618,6 +632,8 @@ struct Recordset::Shared
             if (static_cast<int>(candidates.size()) <= kCandidates)
                 return earliestOf(candidates, prefix);
             // Many rows begin so.
+            if (blockIndexed)
+                return firstAmongBlocks(range, bounds, prefix);
             if (const std::optional<int> found = sortedWhenFewer(candidates, range, bounds, prefix))
                 return found;
             // Else the rows up to the first are read in order. The server's planner, knowing
@@ -630,6 +646,38 @@ struct Recordset::Shared
         }
         const std::optional<int> walked = walkTo(begins, read);
         return walked && *walked < counted ? walked : std::nullopt;
+    }
+
+    // The first block in the set's order that holds a row meeting `condition` is found through
+    // the index by block, a seek a block; that block's rows meeting it are then sorted.
+    std::optional<int> firstAmongBlocks(const std::string& condition, const Params& values,
+                                        std::string_view prefix)
+    {
+        const std::string inBlock = blockOfRow() + " = ? AND " + condition;
+        const std::string nextBlock =
+            "SELECT block FROM " + std::string(kRowBlocksTable) + " WHERE tablename = ? AND block" +
+            after() + " ? AND EXISTS (SELECT 1" +
+            from(blockOfRow() + " = " + std::string(kRowBlocksTable) + ".block AND " + condition) +
+            ")" + blocksInOrder() + " LIMIT 1";
+        // Sorted through a unary plus: the file would otherwise read the key's index in order.
+        const std::string rowsOfBlock = "SELECT rowid, " + quoteName(columns.front()) +
+                                        from(inBlock) + " ORDER BY +" + orderBy(false);
+        std::int64_t last = sort->descending ? std::numeric_limits<std::int64_t>::max()
+                                             : std::numeric_limits<std::int64_t>::min();
+        for (;;) {
+            Params asked{lowered(table), last};
+            const Params bounded = fromParams(values);
+            asked.insert(asked.end(), bounded.begin(), bounded.end());
+            const std::vector<Row> found = rows(nextBlock, asked);
+            if (found.empty())
+                return std::nullopt;
+            last = found.front().front().toInt();
+            Params inLast{last};
+            inLast.insert(inLast.end(), values.begin(), values.end());
+            for (const Row& row : rows(rowsOfBlock, fromParams(inLast)))
+                if (beginsWith(row[1], prefix))
+                    return positionOf(row[0].toInt());
+        }
     }
 
     // The first row in the set's order that meets `condition` and whose first column begins
@@ -712,6 +760,11 @@ struct Recordset::Shared
         return positionOf((*best)[0].toInt());
     }
 };
+
+std::string blockIndexName(std::string_view table, std::string_view column)
+{
+    return lowered(table) + "_block_" + lowered(column);
+}
 
 namespace {
 

@@ -17,6 +17,10 @@ namespace vtr::db {
 inline constexpr std::string_view kRowCountsTable = "rowcounts";
 inline constexpr std::string_view kRowBlocksTable = "rowblocks";
 inline constexpr int kRowCountBlockBits = 10;
+// Where the counts are kept by blocks, the name of an index of (key >> kRowCountBlockBits,
+// column): type-ahead on that column then asks each block in the set's order for a row that
+// begins with the text typed, a seek a block however many rows begin so.
+std::string blockIndexName(std::string_view table, std::string_view column);
 
 // One field that a pending update writes with a value other than the row's as fetched.
 struct FieldChange

@@ -297,6 +297,13 @@ bool SqliteConnection::hasTable(std::string_view table)
                .toInt() != 0;
 }
 
+bool SqliteConnection::hasIndex(std::string_view index)
+{
+    return scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?",
+                  {std::string(index)})
+               .toInt() != 0;
+}
+
 std::vector<std::string> SqliteConnection::tableColumns(std::string_view table)
 {
     SqliteStatement statement(db_, "PRAGMA table_info(" + quoteName(table) + ")",
