@@ -89,11 +89,12 @@ TEST_F(ServerSchema, HasTheFilesTablesColumnsAndIndexesAndARowIdentityLast)
                          "'public' GROUP BY table_name")),
               expected);
 
+    // The index by block comes with the row counts, which are made beside the tables.
     std::set<std::string> fileIndexes;
     const test::TempDatabase file;
     for (const db::Row& row :
-         file.open().query("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT "
-                           "LIKE 'sqlite_autoindex%'"))
+         file.open().query("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE "
+                           "'sqlite_autoindex%' AND name <> 'tracking_block_reference'"))
         fileIndexes.insert(row.front().toText());
     std::set<std::string> serverIndexes;
     std::set<std::string> keysAndIdentities;
