@@ -384,12 +384,12 @@ struct Recordset::Shared
     // since the set was counted, which it does not hold: those few are counted and set aside.
     std::optional<BlockStart> blockHolding(int position)
     {
-        const std::string block = blockOfRow();
+        // Grouped here: asked to group them, the file's planner reads the whole index by
+        // block rather than the few rows past the bound.
         std::map<std::int64_t, std::int64_t> later;
-        for (const Row& row : rows("SELECT " + block + ", count(*) FROM " + table +
-                                       " WHERE rowid > ? GROUP BY " + block,
-                                   {bound}))
-            later.emplace(row[0].toInt(), row[1].toInt());
+        for (const Row& row :
+             rows("SELECT " + sort->term + " FROM " + table + " WHERE rowid > ?", {bound}))
+            ++later[row[0].toInt() >> kRowCountBlockBits];
         int before = 0;
         for (const Row& row : rows("SELECT block, n FROM " + std::string(kRowBlocksTable) +
                                        " WHERE tablename = ?" + blocksInOrder(),
@@ -631,7 +631,8 @@ struct Recordset::Shared
                      fromParams(limited));
             if (static_cast<int>(candidates.size()) <= kCandidates)
                 return earliestOf(candidates, prefix);
-            // Many rows begin so.
+            // Many rows begin so. A database that indexes the column by block finds the first
+            // block holding one; a database made before that index, as below.
             if (blockIndexed)
                 return firstAmongBlocks(range, bounds, prefix);
             if (const std::optional<int> found = sortedWhenFewer(candidates, range, bounds, prefix))
