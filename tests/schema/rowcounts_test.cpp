@@ -1,6 +1,6 @@
 // The number of tracking records that the database keeps as records come and go, in all and by
-// blocks of their numbers, and the record sets that take it instead of counting and place a
-// record among many by its blocks.
+// blocks of their numbers, and the record sets that take it instead of counting, place a record
+// among many by its blocks and find the first reference that begins so by the index by block.
 
 #include "db/recordset.h"
 #include "schema/copy.h"
