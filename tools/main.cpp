@@ -14,6 +14,7 @@
 #include "schema/defaults.h"
 #include "schema/history.h"
 #include "schema/maintenance.h"
+#include "schema/rowcounts.h"
 #include "schema/sessions.h"
 #include "schema/upgrade.h"
 #include "schema/version.h"
@@ -555,13 +556,14 @@ int upgrade(const Arguments& a)
     requireFile(a, "upgrade");
     const std::string key = db::databaseKey();
     db::Connection c = db::Connection::open(a.path(), key);
+    const bool counted = schema::keepsRowCounts(c);
     const std::optional<std::filesystem::path> backup = schema::upgradeDatabase(c, key);
     if (backup)
         std::cout << "Upgraded " << a.path() << " to schema version " << c.schemaVersion()
                   << "; the file as it was is kept as " << backup->string() << '\n';
     else
-        std::cout << a.path() << " is at schema version " << c.schemaVersion()
-                  << " already; nothing to do\n";
+        std::cout << a.path() << " is at schema version " << c.schemaVersion() << " already; "
+                  << (counted ? "nothing to do" : "the record counts it lacked were added") << '\n';
     return 0;
 }
 

@@ -671,6 +671,13 @@ TEST(Vtrtool, UpgradeKeepsEveryRowAndLeavesACheckedCopy)
 
     EXPECT_EQ(vtrtool("upgrade " + file.string()).output,
               file.string() + " is at schema version 2 already; nothing to do\n");
+    // What programs before the index by block made: the upgrade adds what it lacks.
+    db::Connection::open(file, test::kTestKey).executeScript("DROP INDEX tracking_block_reference");
+    EXPECT_EQ(vtrtool("upgrade " + file.string()).output,
+              file.string() + " is at schema version 2 already; the record counts it lacked were "
+                              "added\n");
+    EXPECT_EQ(vtrtool("upgrade " + file.string()).output,
+              file.string() + " is at schema version 2 already; nothing to do\n");
 }
 
 // Killed at any moment, the upgrade has either not happened or happened whole.
