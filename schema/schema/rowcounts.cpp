@@ -24,10 +24,7 @@ struct Counted
     std::string blocks = db::quoteName(db::kRowBlocksTable);
     std::string typedByBlock = db::quoteName(db::blockIndexName(kCounted, kTyped));
 
-    std::string blockOf(const std::string& row) const
-    {
-        return "(" + row + key + " >> " + std::to_string(db::kRowCountBlockBits) + ")";
-    }
+    std::string blockOf(const std::string& row) const { return db::rowBlockOf(row + key); }
     std::string trigger(std::string_view change) const
     {
         return db::quoteName(table + "_counted_" + std::string(change));

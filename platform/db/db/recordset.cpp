@@ -106,6 +106,8 @@ struct Recordset::Shared
     static constexpr int kCandidates = 4096;
     // Type-ahead reads the rows in order, or sorted, this many at a time.
     static constexpr int kFewRows = 16;
+    // The most rows a block holds, its keys being unique.
+    static constexpr int kRowsOfBlock = 1 << kRowCountBlockBits;
 
     Connection* connection = nullptr;
     std::string table;
@@ -119,8 +121,8 @@ struct Recordset::Shared
     bool seeking = false; // the sort column holds no null in this set
     // The set is the whole table in the order of the key the row counts keep by blocks.
     bool blocked = false;
-    // And its first column is indexed by block.
-    bool blockIndexed = false;
+    // And its first column is indexed by block: asked only when type-ahead needs it.
+    std::optional<bool> blockIndexed;
 
     int counted = 0;
     std::int64_t bound = std::numeric_limits<std::int64_t>::max();
@@ -216,7 +218,7 @@ struct Recordset::Shared
         bound = std::numeric_limits<std::int64_t>::max();
         seeking = false;
         blocked = false;
-        blockIndexed = false;
+        blockIndexed.reset();
         Run first = readRun({}, {}, false, kRunRows + 1, 0);
         if (first.keys.size() <= static_cast<std::size_t>(kRunRows)) {
             counted = static_cast<int>(first.keys.size());
@@ -232,7 +234,6 @@ struct Recordset::Shared
             };
             seeking = sort && hasValue(first) && hasValue(readRun({}, {}, true, 1, 0));
             blocked = blocked && seeking;
-            blockIndexed = blocked && connection->hasIndex(blockIndexName(table, columns.front()));
         }
         keep(std::move(first));
     }
@@ -366,12 +367,6 @@ struct Recordset::Shared
     std::string beforeEdge() const
     {
         return "+" + sort->term + (sort->descending ? " >= ?" : " < ?");
-    }
-
-    // A row's block, as the kept counts and the index by block write it.
-    std::string blockOfRow() const
-    {
-        return "(" + sort->term + " >> " + std::to_string(kRowCountBlockBits) + ")";
     }
 
     // The set's blocks in its order.
@@ -633,7 +628,7 @@ struct Recordset::Shared
                 return earliestOf(candidates, prefix);
             // Many rows begin so. A database that indexes the column by block finds the first
             // block holding one; a database made before that index, as below.
-            if (blockIndexed)
+            if (indexedByBlock())
                 return firstAmongBlocks(range, bounds, prefix);
             if (const std::optional<int> found = sortedWhenFewer(candidates, range, bounds, prefix))
                 return found;
@@ -649,20 +644,25 @@ struct Recordset::Shared
         return walked && *walked < counted ? walked : std::nullopt;
     }
 
+    bool indexedByBlock()
+    {
+        if (!blockIndexed)
+            blockIndexed = blocked && connection->hasIndex(blockIndexName(table, columns.front()));
+        return *blockIndexed;
+    }
+
     // The first block in the set's order that holds a row meeting `condition` is found through
     // the index by block, a seek a block; that block's rows meeting it are then sorted.
     std::optional<int> firstAmongBlocks(const std::string& condition, const Params& values,
                                         std::string_view prefix)
     {
-        const std::string inBlock = blockOfRow() + " = ? AND " + condition;
+        const std::string block = rowBlockOf(sort->term);
+        const std::string inBlock = block + " = ? AND " + condition;
         const std::string nextBlock =
             "SELECT block FROM " + std::string(kRowBlocksTable) + " WHERE tablename = ? AND block" +
             after() + " ? AND EXISTS (SELECT 1" +
-            from(blockOfRow() + " = " + std::string(kRowBlocksTable) + ".block AND " + condition) +
-            ")" + blocksInOrder() + " LIMIT 1";
-        // Sorted through a unary plus: the file would otherwise read the key's index in order.
-        const std::string rowsOfBlock = "SELECT rowid, " + quoteName(columns.front()) +
-                                        from(inBlock) + " ORDER BY +" + orderBy(false);
+            from(block + " = " + std::string(kRowBlocksTable) + ".block AND " + condition) + ")" +
+            blocksInOrder() + " LIMIT 1";
         std::int64_t last = sort->descending ? std::numeric_limits<std::int64_t>::max()
                                              : std::numeric_limits<std::int64_t>::min();
         for (;;) {
@@ -675,9 +675,9 @@ struct Recordset::Shared
             last = found.front().front().toInt();
             Params inLast{last};
             inLast.insert(inLast.end(), values.begin(), values.end());
-            for (const Row& row : rows(rowsOfBlock, fromParams(inLast)))
-                if (beginsWith(row[1], prefix))
-                    return positionOf(row[0].toInt());
+            if (const std::optional<int> first =
+                    firstSortedAmong(inBlock, inLast, prefix, kRowsOfBlock))
+                return first;
         }
     }
 
@@ -712,7 +712,7 @@ struct Recordset::Shared
         const std::optional<int> earliest = earliestOf(candidates, prefix);
         if (!earliest || countUpTo(condition, values, *earliest) >= *earliest)
             return std::nullopt;
-        return firstSortedAmong(condition, values, prefix);
+        return firstSortedAmong(condition, values, prefix, kFewRows);
     }
 
     // How many of the set's rows meet `condition`, counting no further than `limit`.
@@ -728,14 +728,14 @@ struct Recordset::Shared
                 .toInt());
     }
 
-    // The first in the set's order of the rows that meet `condition`, when one of the first few
-    // so sorted begins with `prefix`. Sorted through a unary plus: the engine reads the rows that
-    // meet the condition, never the sort column's index in order.
+    // The first in the set's order of the rows that meet `condition`, when one of the first
+    // `limit` so sorted begins with `prefix`. Sorted through a unary plus: the engine reads the
+    // rows that meet the condition, never the sort column's index in order.
     std::optional<int> firstSortedAmong(const std::string& condition, const Params& values,
-                                        std::string_view prefix)
+                                        std::string_view prefix, int limit)
     {
         Params limited = values;
-        limited.emplace_back(kFewRows);
+        limited.emplace_back(limit);
         for (const Row& row : rows("SELECT rowid, " + quoteName(columns.front()) + from(condition) +
                                        " ORDER BY +" + orderBy(false) + " LIMIT ?",
                                    fromParams(limited)))
@@ -761,6 +761,11 @@ struct Recordset::Shared
         return positionOf((*best)[0].toInt());
     }
 };
+
+std::string rowBlockOf(std::string_view keyTerm)
+{
+    return "(" + std::string(keyTerm) + " >> " + std::to_string(kRowCountBlockBits) + ")";
+}
 
 std::string blockIndexName(std::string_view table, std::string_view column)
 {

@@ -17,6 +17,9 @@ namespace vtr::db {
 inline constexpr std::string_view kRowCountsTable = "rowcounts";
 inline constexpr std::string_view kRowBlocksTable = "rowblocks";
 inline constexpr int kRowCountBlockBits = 10;
+// The block of the key `keyTerm`, as SQL: the counts and the index by block are kept by this very
+// expression, which a query must repeat for the file's planner to use the index.
+std::string rowBlockOf(std::string_view keyTerm);
 // Where the counts are kept by blocks, the name of an index of (key >> kRowCountBlockBits,
 // column): type-ahead on that column then asks each block in the set's order for a row that
 // begins with the text typed, a seek a block however many rows begin so.
